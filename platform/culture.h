@@ -1,0 +1,34 @@
+// Number formats of the invariant culture and of the device's culture (a setting).
+#pragma once
+
+#include <string>
+
+namespace kestrova {
+
+struct Culture {
+  std::string name = "invariant";
+  char decimalSeparator = '.';
+  char groupSeparator = ',';
+  std::string dateOrder = "MDY";  // order of day, month and year in short dates
+  char dateSeparator = '/';
+  char timeSeparator = ':';
+
+  static const Culture& Invariant();
+  // Known names: "invariant", "en-US", "tr-TR", "de-DE", "fr-FR". Unknown names give nullptr.
+  static const Culture* Find(const std::string& name);
+};
+
+// Fixed-point with `decimals` digits ("F1", "F4"), halves away from zero, no grouping.
+std::string FormatFixed(double value, int decimals, const Culture& culture);
+// The custom pattern "0.####" with up to `maxDecimals` digits, trailing zeros dropped.
+std::string FormatOptionalDecimals(double value, int maxDecimals, const Culture& culture);
+
+// Upper-/lower-casing and case-insensitive compare under invariant rules (ASCII letters only;
+// other bytes are kept as they are), so a device with Turkish casing still matches server texts.
+std::string ToUpperInvariant(std::string text);
+std::string ToLowerInvariant(std::string text);
+bool EqualsIgnoreCase(const std::string& a, const std::string& b);
+// Trims ASCII and Unicode-blank white space at both ends.
+std::string Trim(const std::string& text);
+
+}  // namespace kestrova
