@@ -1,0 +1,131 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace kestrova {
+
+bool CanReceiveInput(const Component& widget) {
+  if (!widget.isActiveAndEnabled()) return false;
+  for (const GameObject* o = &widget.gameObject(); o; o = o->parent())
+    if (auto* g = o->GetComponent<CanvasGroup>(); g && (!g->interactable || !g->blocksRaycasts)) return false;
+  return true;
+}
+
+bool Button::Press() {
+  if (!IsInteractable()) return false;
+  onClick.Invoke();
+  return true;
+}
+
+void InputField::SetText(const std::string& value) {
+  std::string v = value;
+  if (characterLimit > 0 && static_cast<int>(v.size()) > characterLimit) v.resize(characterLimit);
+  if (v == text_) return;
+  text_ = v;
+  caret = static_cast<int>(text_.size());
+  onValueChanged.Invoke(text_);
+}
+
+namespace {
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char ch : s)
+    if ((ch & 0xC0) != 0x80) ++n;
+  return n;
+}
+}  // namespace
+
+std::string InputField::displayText() const {
+  if (contentType == ContentType::Password) return std::string(Utf8Length(text_), '*');
+  return text_;
+}
+
+bool InputField::Focus() {
+  if (!IsInteractable()) return false;
+  focused_ = true;
+  caret = static_cast<int>(text_.size());
+  return true;
+}
+
+void InputField::Blur() {
+  if (!focused_) return;
+  focused_ = false;
+  onEndEdit.Invoke(text_);
+}
+
+bool InputField::Type(const std::string& utf8) {
+  if (!focused_ && !Focus()) return false;
+  std::string next = text_;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char lead = utf8[i];
+    size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    std::string ch = utf8.substr(i, len);
+    i += len;
+    if (characterLimit > 0 && static_cast<int>(Utf8Length(next) + 1) > characterLimit) break;
+    if (contentType == ContentType::IntegerNumber && !(ch.size() == 1 && (std::isdigit(ch[0]) || (ch[0] == '-' && next.empty()))))
+      continue;
+    next += ch;
+  }
+  if (next == text_) return true;
+  text_ = next;
+  caret = static_cast<int>(text_.size());
+  onValueChanged.Invoke(text_);
+  return true;
+}
+
+bool InputField::Backspace() {
+  if (!focused_ || text_.empty()) return false;
+  size_t cut = text_.size() - 1;
+  while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
+  text_.resize(cut);
+  caret = static_cast<int>(text_.size());
+  onValueChanged.Invoke(text_);
+  return true;
+}
+
+void Toggle::SetIsOn(bool value) {
+  if (value == isOn_) return;
+  isOn_ = value;
+  onValueChanged.Invoke(isOn_);
+}
+
+bool Toggle::Press() {
+  if (!IsInteractable()) return false;
+  SetIsOn(!isOn_);
+  return true;
+}
+
+float Slider::Clamp(float v) const {
+  float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+  v = std::clamp(v, lo, hi);
+  if (wholeNumbers) v = std::round(v);
+  return v;
+}
+
+void Slider::SetValue(float v) {
+  v = Clamp(v);
+  if (v == value_) return;
+  value_ = v;
+  onValueChanged.Invoke(value_);
+}
+
+void Slider::SetValueWithoutNotify(float v) { value_ = Clamp(v); }
+
+bool Slider::Drag(float v) {
+  if (!IsInteractable()) return false;
+  SetValue(v);
+  return true;
+}
+
+UiRect WorldRect(const GameObject& obj) {
+  UiRect r = obj.rect;
+  for (const GameObject* p = obj.parent(); p; p = p->parent()) {
+    r.x += p->rect.x;
+    r.y += p->rect.y;
+  }
+  return r;
+}
+
+}  // namespace kestrova
