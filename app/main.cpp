@@ -1,0 +1,144 @@
+// kestrova: reads the build settings, opens the data folder, loads the first scene and runs the
+// main loop at the frame-rate target until SIGINT or SIGTERM.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "platform/engine.h"
+#include "platform/linux/device_linux.h"
+#include "platform/linux/http_curl.h"
+#include "platform/linux/prefs_sqlite.h"
+#include "platform/log.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "scenes/Scenes.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+int Usage(const char* why) {
+  std::fprintf(stderr, "kestrova: %s\n", why);
+  std::fprintf(stderr,
+               "usage: kestrova [--settings FILE] [--data-dir DIR] [--headless] [--set KEY=VALUE ...]\n");
+  return 2;
+}
+
+std::string DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/kestrova";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/kestrova";
+  return "kestrova-data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kestrova;
+  std::string settingsPath = "settings.json";
+  std::string dataDir = DefaultDataDir();
+  std::map<std::string, std::string> overrides;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* flag) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)flag;
+      return argv[++i];
+    };
+    if (arg == "--settings") {
+      const char* v = value("--settings");
+      if (!v) return Usage("--settings needs a file");
+      settingsPath = v;
+    } else if (arg == "--data-dir") {
+      const char* v = value("--data-dir");
+      if (!v) return Usage("--data-dir needs a folder");
+      dataDir = v;
+    } else if (arg == "--headless") {
+      // The app has no window yet: it always runs headless.
+    } else if (arg == "--set") {
+      const char* v = value("--set");
+      if (!v) return Usage("--set needs KEY=VALUE");
+      std::string kv = v;
+      auto eq = kv.find('=');
+      if (eq == std::string::npos || eq == 0) return Usage("--set needs KEY=VALUE");
+      overrides[kv.substr(0, eq)] = kv.substr(eq + 1);
+    } else if (arg == "--help" || arg == "-h") {
+      Usage("runs the Kestrova app");
+      return 0;
+    } else {
+      return Usage(("unknown argument " + arg).c_str());
+    }
+  }
+
+  SettingsResult loaded = LoadBuildSettings(settingsPath, overrides);
+  if (!loaded.settings) {
+    std::fprintf(stderr, "kestrova: %s\n", loaded.error.c_str());
+    return 2;
+  }
+  const BuildSettings settings = *loaded.settings;
+  const Culture* culture = Culture::Find(settings.culture);
+  if (!culture) {
+    std::fprintf(stderr, "kestrova: %s: unknown culture \"%s\"\n", settingsPath.c_str(), settings.culture.c_str());
+    return 2;
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "kestrova: cannot create data folder %s: %s\n", dataDir.c_str(), ec.message().c_str());
+    return 2;
+  }
+
+  RealClock clock;
+  MemorySecretStore secrets;
+  SqlitePrefStore prefs(dataDir + "/prefs.sqlite", secrets);
+  if (!prefs.ok()) {
+    std::fprintf(stderr, "kestrova: cannot open %s/prefs.sqlite: %s\n", dataDir.c_str(), prefs.error().c_str());
+    return 2;
+  }
+  CurlHttpClient http(clock, settings.ca_file);
+  LinuxDeviceInfo device(settings, dataDir);
+
+  Services& services = Platform();
+  services.clock = &clock;
+  services.http = &http;
+  services.prefs = &prefs;
+  services.device = &device;
+  services.settings = &settings;
+  services.culture = culture;
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  {
+    Engine engine(clock, &http);
+    scenes::RegisterScenes(engine);
+    engine.LoadScene(0);
+    engine.FlushSceneLoad();
+    LogInfo("Kestrova " + settings.app_version + " started (headless); data folder " + dataDir);
+
+    while (!g_stop) {
+      double frameStart = clock.Now();
+      engine.Tick();
+      int fps = engine.targetFrameRate() > 0 ? engine.targetFrameRate() : 30;
+      double frameEnd = frameStart + 1.0 / fps;
+      for (double left = frameEnd - clock.Now(); left > 0 && !g_stop; left = frameEnd - clock.Now()) {
+        if (http.InFlight() > 0)
+          http.Wait(left);
+        else
+          std::this_thread::sleep_for(std::chrono::duration<double>(left));
+      }
+    }
+    prefs.Save();
+  }
+  LogInfo("Kestrova stopped; preferences saved.");
+  services = Services{};
+  return 0;
+}

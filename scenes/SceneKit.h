@@ -1,0 +1,42 @@
+// Small builders for the widgets that scenes are made of. Rectangles are in reference units of a
+// 540 x 960 portrait screen, relative to the parent.
+#pragma once
+
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace kestrova::scenekit {
+
+inline constexpr float kWidth = 540;
+inline constexpr float kHeight = 960;
+
+namespace palette {
+inline const Color kBackground = Color::Rgb(18, 22, 38);
+inline const Color kPanel = Color::Rgb(32, 38, 62);
+inline const Color kAccent = Color::Rgb(255, 184, 28);
+inline const Color kText = Color::Rgb(240, 242, 250);
+inline const Color kMuted = Color::Rgb(160, 168, 190);
+inline const Color kDanger = Color::Rgb(230, 76, 76);
+inline const Color kButton = Color::Rgb(70, 96, 230);
+}  // namespace palette
+
+// A plain object with a rectangle.
+GameObject* Node(Engine& e, GameObject* parent, const std::string& name, UiRect rect);
+// A filled rectangle (an Image with a colour); `active` false creates it hidden.
+GameObject* Panel(Engine& e, GameObject* parent, const std::string& name, UiRect rect, Color color,
+                  bool active = true);
+Text* Label(Engine& e, GameObject* parent, const std::string& name, const std::string& text, UiRect rect,
+            int fontSize = 26, Color color = palette::kText, FontStyle style = FontStyle::Normal,
+            TextAlign align = TextAlign::Center);
+// A button with a background and a child label named "Text".
+Button* MakeButton(Engine& e, GameObject* parent, const std::string& name, const std::string& label, UiRect rect,
+                   Color color = palette::kButton);
+InputField* MakeInput(Engine& e, GameObject* parent, const std::string& name, const std::string& placeholder,
+                      UiRect rect, InputField::ContentType type = InputField::ContentType::Standard);
+Toggle* MakeToggle(Engine& e, GameObject* parent, const std::string& name, const std::string& label, UiRect rect);
+// The label of a button made by MakeButton.
+Text* ButtonLabel(Button* button);
+
+}  // namespace kestrova::scenekit
