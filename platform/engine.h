@@ -42,6 +42,7 @@
 
 #include "platform/clock.h"
 #include "platform/http.h"
+#include "platform/input.h"
 
 namespace kestrova {
 
@@ -422,6 +423,13 @@ class Engine {
   ClockSource& clock() const { return clock_; }
   HttpClient* http() const { return http_; }
 
+  // --- input and screen
+  InputState& input() { return input_; }
+  ScreenOrientation orientation() const { return orientation_; }
+  void set_orientation(ScreenOrientation o) { orientation_ = o; }
+  // Fixed physics steps run here, before input, when a physics world attaches itself.
+  std::function<void(double dt)> physicsStep;
+
   // --- objects
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
   GameObject* Instantiate(const Template& tmpl, GameObject* parent = nullptr);
@@ -528,6 +536,8 @@ class Engine {
   double gameTime_ = 0, unscaledTime_ = 0, deltaTime_ = 0, unscaledDelta_ = 0;
   double timeScale_ = 1;
   int targetFrameRate_ = -1;
+  InputState input_;
+  ScreenOrientation orientation_ = ScreenOrientation::Portrait;
   uint64_t frame_ = 0;
   bool inFrame_ = false;
 

@@ -207,6 +207,8 @@ void Engine::Tick() {
   deltaTime_ = unscaledDelta_ * timeScale_;
   gameTime_ += deltaTime_;
 
+  if (physicsStep) physicsStep(deltaTime_);
+  input_.Latch();
   if (http_) http_->Poll();
   RunStartsAndUpdates();
   ResumeTasks();
