@@ -6,6 +6,6 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-  build-essential cmake pkg-config ca-certificates openssl sqlite3 \
+  build-essential cmake pkg-config ca-certificates curl openssl sqlite3 \
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libsqlite3-dev libcpp-httplib-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev >/dev/null
