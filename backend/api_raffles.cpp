@@ -1,0 +1,130 @@
+// Raffle list (both shapes), entry counts, joins and raffle images.
+#include <fstream>
+#include <sstream>
+
+#include "backend/api_common.h"
+#include "backend/utc_time.h"
+
+namespace kestrova::backend {
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+bool SafeImageName(const std::string& name) {
+  if (name.empty() || name.size() > 128 || name[0] == '.') return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// "image/png", "image/jpeg", or "" for any other file type.
+std::string ImageType(const std::string& name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos) return {};
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "png") return "image/png";
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  return {};
+}
+
+double Amount(int64_t micro) { return static_cast<double>(micro) / static_cast<double>(kMicrosPerUnit); }
+
+const char* PeriodName(int rule) {
+  switch (rule) {
+    case 1: return "daily";
+    case 2: return "weekly";
+    case 3: return "monthly";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+void Api::InstallRaffleRoutes(httplib::Server& svr) {
+  const std::string b = kBase;
+
+  svr.Get(b + "get_active_raffles.php", [this](const Request& req, Response& res) {
+    const int64_t now = Now();
+    if (!req.has_header("X-Auth-Key")) {
+      // The periodic panel asks without any header and reads `raffles` keyed by period.
+      json keyed = json::object();
+      for (const RaffleView& r : store_.CurrentPeriodicRaffles(now)) {
+        keyed[PeriodName(r.recurrence_rule)] = {{"id", r.id},
+                                                {"end_time", FormatUtc(r.end_at)},
+                                                {"name", r.name},
+                                                {"ticket_cost", r.ticket_cost}};
+      }
+      return SendJson(res, {{"status", "success"}, {"raffles", keyed}});
+    }
+    if (!KeyOk(req)) return SendUnauthorized(res);
+    const std::string base = PublicBase(req);
+    json list = json::array();
+    for (const RaffleView& r : store_.ListRaffles(now)) {
+      json prizes = json::array();
+      for (const PrizeView& p : r.prizes)
+        prizes.push_back({{"prize_rank", p.rank},
+                          {"prize_amount", Amount(p.amount_micro)},
+                          {"prize_type", p.type}});
+      std::string image =
+          SafeImageName(r.image) && !ImageType(r.image).empty() ? base + "images/" + r.image : "";
+      list.push_back({{"id", r.id},
+                      {"name", r.name},
+                      {"description", r.description},
+                      {"end_time", FormatUtc(r.end_at)},
+                      {"entry_type", r.entry_type},
+                      {"ticket_cost", r.ticket_cost},
+                      {"min_ticket_required", r.min_ticket_required},
+                      {"max_entries", r.max_entries},
+                      {"max_users", r.max_users},
+                      {"total_entries", r.total_entries},
+                      {"recurrence_rule", r.recurrence_rule},
+                      {"total_users", r.total_users},
+                      {"image_url", image},
+                      {"prizes", prizes}});
+    }
+    SendJson(res, {{"status", "success"}, {"raffles", list}});
+  });
+
+  svr.Get(b + "get_raffle_entries.php", [this](const Request& req, Response& res) {
+    if (!KeyOk(req)) return SendUnauthorized(res);
+    json entries = json::array();
+    for (const RaffleView& r : store_.ListRaffles(Now()))
+      entries.push_back({{"id", r.id},
+                         {"total_entries", r.total_entries},
+                         {"total_users", r.total_users},
+                         {"max_users", r.max_users}});
+    SendJson(res, {{"status", "success"}, {"entries", entries}});
+  });
+
+  svr.Post(b + "join_raffle.php", [this](const Request& req, Response& res) {
+    if (!KeyOk(req)) return SendUnauthorized(res);
+    auto raffleId = Field(req, "raffle_id");
+    auto tickets = Field(req, "tickets");
+    auto lid = Field(req, "lid");
+    if (!raffleId || !tickets || !lid) return SendBadRequest(res, "raffle_id, tickets and lid are required");
+    auto id = ParseInt(*raffleId);
+    auto n = ParseInt(*tickets);
+    if (!id || !n) return SendBadRequest(res, "raffle_id and tickets must be whole numbers");
+    JoinOutcome out = store_.Join(*id, *n, *lid, Now());
+    SendJson(res, {{"status", out.status}, {"message", out.message}});
+  });
+
+  svr.Get(b + R"(images/([^/]+))", [this](const Request& req, Response& res) {
+    const std::string name = req.matches[1];
+    const std::string type = ImageType(name);
+    if (config_.images_dir.empty() || !SafeImageName(name) || type.empty())
+      return SendText(res, "Not found", 404);
+    std::ifstream in(config_.images_dir + "/" + name, std::ios::binary);
+    if (!in) return SendText(res, "Not found", 404);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    res.set_content(ss.str(), type.c_str());
+  });
+}
+
+}  // namespace kestrova::backend

@@ -1,0 +1,116 @@
+#include "backend/cli.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/api_common.h"
+
+namespace kestrova::backend {
+
+std::string Usage() {
+  return "usage: kestrova-backend --settings FILE [--db FILE] [--listen HOST:PORT] [--seed FILE] "
+         "[--tls-cert FILE --tls-key FILE] [--images DIR]";
+}
+
+bool ParseListen(const std::string& text, std::string& host, int& port) {
+  std::string h, p;
+  if (!text.empty() && text[0] == '[') {
+    auto close = text.find(']');
+    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+    h = text.substr(1, close - 1);
+    p = text.substr(close + 2);
+  } else {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    h = text.substr(0, colon);
+    p = text.substr(colon + 1);
+    if (h.find(':') != std::string::npos) return false;
+  }
+  auto n = ParseInt(p);
+  if (h.empty() || !n || *n < 0 || *n > 65535) return false;
+  host = h;
+  port = static_cast<int>(*n);
+  return true;
+}
+
+std::optional<std::string> ReadAppKey(const std::string& settingsPath, std::string& error) {
+  std::ifstream in(settingsPath, std::ios::binary);
+  if (!in) {
+    error = "cannot read settings file " + settingsPath;
+    return std::nullopt;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto root = nlohmann::json::parse(ss.str(), nullptr, false);
+  if (root.is_discarded() || !root.is_object()) {
+    error = "settings file " + settingsPath + " is not a JSON object";
+    return std::nullopt;
+  }
+  auto it = root.find("app_key");
+  if (it == root.end() || !it->is_string() || it->get<std::string>().empty()) {
+    error = "settings file " + settingsPath + " has no app_key";
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+
+CliResult ParseCommandLine(const std::vector<std::string>& args) {
+  CliResult out;
+  ServerOptions o;
+  o.db_path = kDefaultDbPath;
+  o.port = kDefaultPort;
+  std::string settings;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      out.help = true;
+      return out;
+    }
+    static const char* withValue[] = {"--settings", "--db",      "--listen", "--seed",
+                                      "--tls-cert", "--tls-key", "--images"};
+    bool known = false;
+    for (const char* f : withValue) known = known || a == f;
+    if (!known) {
+      out.error = "unknown option " + a;
+      return out;
+    }
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+      out.error = "option " + a + " needs a value";
+      return out;
+    }
+    const std::string& v = args[++i];
+    if (a == "--settings") settings = v;
+    else if (a == "--db") o.db_path = v;
+    else if (a == "--seed") o.seed_path = v;
+    else if (a == "--tls-cert") o.tls_cert = v;
+    else if (a == "--tls-key") o.tls_key = v;
+    else if (a == "--images") o.images_dir = v;
+    else if (a == "--listen" && !ParseListen(v, o.host, o.port)) {
+      out.error = "--listen needs HOST:PORT, got " + v;
+      return out;
+    }
+  }
+  if (settings.empty()) {
+    out.error = "--settings FILE is required (it holds the app_key)";
+    return out;
+  }
+  if (o.tls_cert.empty() != o.tls_key.empty()) {
+    out.error = "--tls-cert and --tls-key go together";
+    return out;
+  }
+  for (const std::string* f : {&o.seed_path, &o.tls_cert, &o.tls_key}) {
+    if (!f->empty() && !std::ifstream(*f)) {
+      out.error = "cannot read " + *f;
+      return out;
+    }
+  }
+  auto key = ReadAppKey(settings, out.error);
+  if (!key) return out;
+  o.app_key = *key;
+  out.options = std::move(o);
+  return out;
+}
+
+}  // namespace kestrova::backend

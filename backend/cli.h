@@ -1,0 +1,35 @@
+// Command line of kestrova-backend:
+//   kestrova-backend --settings FILE [--db FILE] [--listen HOST:PORT] [--seed FILE]
+//                    [--tls-cert FILE --tls-key FILE] [--images DIR]
+// The application key comes from the settings file's "app_key" (the same JSON file the app reads).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/server.h"
+
+namespace kestrova::backend {
+
+inline constexpr const char* kDefaultDbPath = "kestrova-backend.sqlite";
+
+struct CliResult {
+  std::optional<ServerOptions> options;  // set when the command line is usable
+  bool help = false;
+  std::string error;  // one line when !options and !help
+};
+
+// Parses the arguments (without the program name) and reads the key from the settings file.
+CliResult ParseCommandLine(const std::vector<std::string>& args);
+
+// "app_key" of a settings file; nullopt with `error` set when the file is unreadable, not a JSON
+// object, or has no non-empty string app_key.
+std::optional<std::string> ReadAppKey(const std::string& settingsPath, std::string& error);
+
+// "HOST:PORT" or "[V6]:PORT" -> host and port.
+bool ParseListen(const std::string& text, std::string& host, int& port);
+
+std::string Usage();
+
+}  // namespace kestrova::backend

@@ -1,0 +1,150 @@
+#include "backend/server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "backend/api_common.h"
+#include "backend/seed.h"
+
+namespace kestrova::backend {
+
+Server::Server(ServerOptions options) : options_(std::move(options)) {
+  if (!options_.clock) {
+    options_.clock = [] {
+      return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count());
+    };
+  }
+  if (!options_.log) {
+    options_.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  }
+  config_.app_key = options_.app_key;
+  config_.password_iterations = options_.password_iterations;
+  config_.now = options_.clock;
+  config_.images_dir = options_.images_dir;
+  config_.public_base_url = options_.public_base_url;
+  config_.tls = tls();
+}
+
+Server::~Server() { Stop(); }
+
+bool Server::tls() const { return !options_.tls_cert.empty() || !options_.tls_key.empty(); }
+
+int64_t Server::Now() const { return options_.clock(); }
+
+std::string Server::base_url() const {
+  std::string host = options_.host.find(':') != std::string::npos ? "[" + options_.host + "]"
+                                                                   : options_.host;
+  return std::string(tls() ? "https://" : "http://") + host + ":" + std::to_string(bound_port_) +
+         kBase;
+}
+
+Status Server::Open() {
+  if (opened_) return Status::Ok();
+  if (options_.app_key.empty()) return Status::Error("no application key (app_key) configured");
+  if (options_.password_iterations < 1) return Status::Error("password_iterations must be >= 1");
+  if (Status st = store_.Open(options_.db_path); !st) return st;
+  if (!options_.seed_path.empty()) {
+    if (store_.IsSeeded()) {
+      options_.log("database already seeded; seed " + options_.seed_path + " not applied");
+    } else {
+      SeedResult r =
+          ApplySeedFile(store_, options_.seed_path, options_.password_iterations, Now());
+      if (!r.status) return r.status;
+      if (Status st = store_.MarkSeeded(); !st) return st;
+      if (config_.images_dir.empty()) config_.images_dir = r.images_dir;
+    }
+  }
+  if (config_.images_dir.empty() && !options_.seed_path.empty()) {
+    auto slash = options_.seed_path.rfind('/');
+    config_.images_dir =
+        (slash == std::string::npos ? std::string(".") : options_.seed_path.substr(0, slash)) +
+        "/images";
+  }
+  opened_ = true;
+  return Status::Ok();
+}
+
+Status Server::Start() {
+  if (http_) return Status::Error("already started");
+  if (Status st = Open(); !st) return st;
+  if (tls()) {
+    if (options_.tls_cert.empty() || options_.tls_key.empty())
+      return Status::Error("HTTPS needs both a certificate and a key");
+    auto ssl = std::make_unique<httplib::SSLServer>(options_.tls_cert.c_str(),
+                                                    options_.tls_key.c_str());
+    if (!ssl->is_valid())
+      return Status::Error("cannot load TLS certificate " + options_.tls_cert + " or key " +
+                           options_.tls_key);
+    http_ = std::move(ssl);
+  } else {
+    http_ = std::make_unique<httplib::Server>();
+  }
+  httplib::Server& svr = *http_;
+  svr.set_payload_max_length(64 * 1024);
+  svr.set_read_timeout(10, 0);
+  svr.set_write_timeout(10, 0);
+  // Method, path and status only: never bodies, query strings or header values.
+  auto log = options_.log;
+  svr.set_logger([log](const httplib::Request& req, const httplib::Response& res) {
+    log(req.method + " " + req.path + " " + std::to_string(res.status));
+  });
+  svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    SendJson(res, {{"status", "error"}, {"message", "Internal error"}}, 500);
+  });
+  svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.body.empty()) SendText(res, "Not found", res.status);
+  });
+  api_ = InstallApi(svr, store_, config_);
+
+  int port = options_.port;
+  if (port == 0) {
+    port = svr.bind_to_any_port(options_.host);
+    if (port < 0) {
+      http_.reset();
+      return Status::Error("cannot listen on " + options_.host);
+    }
+  } else if (!svr.bind_to_port(options_.host, port)) {
+    http_.reset();
+    return Status::Error("cannot listen on " + options_.host + ":" + std::to_string(port));
+  }
+  bound_port_ = port;
+  thread_ = std::thread([this] { http_->listen_after_bind(); });
+  for (int i = 0; i < 500 && !http_->is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!http_->is_running()) {
+    Stop();
+    return Status::Error("listener did not start");
+  }
+  return Status::Ok();
+}
+
+void Server::Stop() {
+  if (!http_) return;
+  http_->stop();
+  if (thread_.joinable()) thread_.join();
+  http_.reset();
+  api_.reset();
+}
+
+std::optional<UserRecord> Server::AddUser(NewUser user, const std::string& password,
+                                          std::string* error) {
+  if (Status st = Open(); !st) {
+    if (error) *error = st.error;
+    return std::nullopt;
+  }
+  if (user.password_hash.empty()) user.password_hash = HashPassword(password, options_.password_iterations);
+  return store_.AddUser(user, error);
+}
+
+std::optional<int64_t> Server::UserTickets(const std::string& lid) {
+  auto u = store_.FindUserByLid(lid);
+  if (!u) return std::nullopt;
+  return u->tickets;
+}
+
+}  // namespace kestrova::backend

@@ -1,0 +1,131 @@
+#include "backend/sqlite_db.h"
+
+#include <sqlite3.h>
+
+namespace kestrova::backend {
+
+Stmt::Stmt(Db& db, std::string_view sql) : db_(db) {
+  if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+      SQLITE_OK) {
+    error_ = sqlite3_errmsg(db.handle());
+    stmt_ = nullptr;
+  }
+}
+
+Stmt::~Stmt() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Stmt& Stmt::Bind(int index, int64_t value) {
+  if (stmt_ && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK && error_.empty())
+    error_ = sqlite3_errmsg(db_.handle());
+  return *this;
+}
+
+Stmt& Stmt::Bind(int index, std::string_view text) {
+  if (stmt_ && sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                 SQLITE_TRANSIENT) != SQLITE_OK &&
+      error_.empty())
+    error_ = sqlite3_errmsg(db_.handle());
+  return *this;
+}
+
+Stmt& Stmt::BindNull(int index) {
+  if (stmt_ && sqlite3_bind_null(stmt_, index) != SQLITE_OK && error_.empty())
+    error_ = sqlite3_errmsg(db_.handle());
+  return *this;
+}
+
+bool Stmt::Step() {
+  if (!stmt_ || !error_.empty()) return false;
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) {
+    error_ = sqlite3_errmsg(db_.handle());
+    constraint_ = (rc & 0xff) == SQLITE_CONSTRAINT;
+  }
+  return false;
+}
+
+Status Stmt::Run() {
+  while (Step()) {
+  }
+  return ok() ? Status::Ok() : Status::Error(error_);
+}
+
+void Stmt::Reset() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  error_.clear();
+  constraint_ = false;
+}
+
+int64_t Stmt::Int(int col) const { return stmt_ ? sqlite3_column_int64(stmt_, col) : 0; }
+
+std::string Stmt::Text(int col) const {
+  if (!stmt_) return {};
+  const unsigned char* p = sqlite3_column_text(stmt_, col);
+  int n = sqlite3_column_bytes(stmt_, col);
+  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+bool Stmt::IsNull(int col) const {
+  return !stmt_ || sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
+
+Db::~Db() { Close(); }
+
+Status Db::Open(const std::string& path) {
+  Close();
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    Close();
+    return Status::Error("cannot open database " + path + ": " + err);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  Status st = Exec("PRAGMA foreign_keys = ON;");
+  if (st && path != ":memory:" && !path.empty()) st = Exec("PRAGMA journal_mode = WAL;");
+  if (st) st = Exec("PRAGMA synchronous = NORMAL;");
+  if (!st) {
+    Close();
+    return Status::Error("cannot set up database " + path + ": " + st.error);
+  }
+  return Status::Ok();
+}
+
+void Db::Close() {
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+Status Db::Exec(std::string_view sql) {
+  if (!db_) return Status::Error("database not open");
+  std::string text(sql);
+  char* err = nullptr;
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "error";
+    sqlite3_free(err);
+    return Status::Error(msg);
+  }
+  return Status::Ok();
+}
+
+int64_t Db::LastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+int Db::Changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+
+Txn::Txn(Db& db) : db_(db) { ok_ = static_cast<bool>(db_.Exec("BEGIN IMMEDIATE;")); }
+
+Txn::~Txn() {
+  if (ok_ && !done_) db_.Exec("ROLLBACK;");
+}
+
+Status Txn::Commit() {
+  if (!ok_) return Status::Error("transaction not started");
+  Status st = db_.Exec("COMMIT;");
+  if (st) done_ = true;
+  return st;
+}
+
+}  // namespace kestrova::backend

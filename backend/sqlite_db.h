@@ -1,0 +1,99 @@
+// A thin layer over the sqlite3 C API: one connection guarded by one mutex, prepared statements
+// with bound parameters only, and transactions that roll back unless committed.
+//
+// Callers take the lock with Db::Lock() for the whole unit of work (a request's reads and writes),
+// so two requests never interleave inside a transaction.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/status.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kestrova::backend {
+
+class Db;
+
+// One prepared statement. Bind parameters are numbered from 1. Step() returns true while a row is
+// available; errors are kept in error() and make ok() false.
+class Stmt {
+ public:
+  Stmt(Db& db, std::string_view sql);
+  ~Stmt();
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  Stmt& Bind(int index, int64_t value);
+  Stmt& Bind(int index, int value) { return Bind(index, static_cast<int64_t>(value)); }
+  Stmt& Bind(int index, std::string_view text);
+  Stmt& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
+  Stmt& Bind(int index, const std::string& text) { return Bind(index, std::string_view(text)); }
+  Stmt& BindNull(int index);
+
+  bool Step();   // true: a row is ready
+  Status Run();  // steps to the end; for statements without rows
+  void Reset();
+
+  int64_t Int(int col) const;
+  std::string Text(int col) const;
+  bool IsNull(int col) const;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  // SQLITE_CONSTRAINT family after a failed step.
+  bool constraint_failed() const { return constraint_; }
+
+ private:
+  Db& db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string error_;
+  bool constraint_ = false;
+};
+
+class Db {
+ public:
+  Db() = default;
+  ~Db();
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  // Opens (creating) the file, or an in-memory database for ":memory:". Sets WAL for files, a
+  // busy time-out and foreign keys.
+  Status Open(const std::string& path);
+  void Close();
+
+  // Runs one or more statements without parameters (schema, BEGIN/COMMIT).
+  Status Exec(std::string_view sql);
+  int64_t LastInsertId() const;
+  int Changes() const;
+
+  std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mu_); }
+  sqlite3* handle() { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::mutex mu_;
+};
+
+// BEGIN IMMEDIATE on construction; rolls back in the destructor unless Commit() succeeded.
+// The caller must already hold the Db lock.
+class Txn {
+ public:
+  explicit Txn(Db& db);
+  ~Txn();
+  bool ok() const { return ok_; }
+  Status Commit();
+
+ private:
+  Db& db_;
+  bool ok_ = false;
+  bool done_ = false;
+};
+
+}  // namespace kestrova::backend
