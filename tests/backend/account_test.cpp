@@ -1,0 +1,317 @@
+// Boot and session endpoints: settings, ban check, auto-login log, profile, e-mail check, sign-in,
+// referral codes, registration and consent.
+#include <set>
+#include <thread>
+
+#include "tests/backend/backend_fixture.h"
+
+namespace kestrova::backend::testing {
+namespace {
+
+TEST_F(BackendTest, SettingsReplyCarriesSixMembersWithExactTypes) {
+  ServerSettings s;
+  s.deposit_enabled = false;
+  s.withdraw_enabled = true;
+  s.maintenance_mode = true;
+  s.deposit_disabled_message = "Deposits paused ✋";
+  s.withdraw_disabled_message = "";
+  s.maintenance_message = "Bakımdayız.";
+  ASSERT_TRUE(server_->SetSettings(s));
+  Reply r = Get("get_settings.php");
+  ASSERT_EQ(r.status, 200);
+  json j = r.Json();
+  EXPECT_EQ(j["status"], "success");
+  EXPECT_EQ(j["settings"], json({{"deposit_enabled", false},
+                                 {"withdraw_enabled", true},
+                                 {"maintenance_mode", true},
+                                 {"deposit_disabled_message", "Deposits paused ✋"},
+                                 {"withdraw_disabled_message", ""},
+                                 {"maintenance_message", "Bakımdayız."}}));
+  EXPECT_TRUE(j["settings"]["maintenance_mode"].is_boolean());
+}
+
+TEST_F(BackendTest, BanCheckMatchesThePairExactly) {
+  UserRecord ok = AddUser("Ok.User@example.com");
+  UserRecord banned = AddUser("banned@example.com", "pw", 0, {}, true);
+  UserRecord viaDevice = AddUser("device@example.com", "pw", 0, {{kDeviceId, "dev-bad"}});
+  ASSERT_TRUE(server_->store().SetDeviceBanned(kDeviceId, "dev-bad", true));
+  struct Case {
+    std::string email, lid, expected;
+  } cases[] = {
+      {ok.email, ok.lid, "active"},
+      {"ok.user@example.com", ok.lid, "not_found"},  // e-mails are matched as sent
+      {ok.email, ok.lid + "x", "not_found"},
+      {ok.email, "", "not_found"},
+      {banned.email, banned.lid, "banned"},
+      {viaDevice.email, viaDevice.lid, "banned"},
+  };
+  for (const Case& c : cases) {
+    Reply r = Post("isBanned.php", {{"email", c.email}, {"lid", c.lid}, {"app_version", "1.0.0"}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.Json(), json({{"status", c.expected}})) << c.email << " / " << c.lid;
+  }
+}
+
+TEST_F(BackendTest, AutoLoginLogAppendsARowForAKnownPairOnly) {
+  UserRecord u = AddUser("auto@example.com");
+  EXPECT_EQ(Post("auto_login_log.php", {{"email", u.email}, {"lid", u.lid}}).Json()["status"], "success");
+  Reply unknown = Post("auto_login_log.php", {{"email", u.email}, {"lid", "nope"}});
+  EXPECT_EQ(unknown.status, 200);
+  EXPECT_EQ(unknown.Json()["status"], "error");
+  EXPECT_EQ(server_->store().LoginLogCount("auto_login"), 1);
+}
+
+TEST_F(BackendTest, UserDataHasAllSevenMembersWithExactTypes) {
+  UserRecord u = AddUser("profile@example.com", "pw", 42);
+  ASSERT_TRUE(server_->store().SetBalanceMicro(u.lid, 123456));  // 0.123456 USDT
+  Reply r = Post("get_user_data.php", {{"email", u.email}, {"lid", u.lid}});
+  ASSERT_EQ(r.status, 200);
+  json j = r.Json();
+  ASSERT_TRUE(j.is_object()) << r.body;
+  EXPECT_EQ(j.size(), 7u) << r.body;
+  EXPECT_EQ(j["status"], "success");
+  EXPECT_TRUE(j["message"].is_string());
+  ASSERT_TRUE(j["balance"].is_number_float());
+  EXPECT_DOUBLE_EQ(j["balance"].get<double>(), 0.1235);
+  ASSERT_TRUE(j["ticket"].is_number_integer());
+  EXPECT_EQ(j["ticket"], 42);
+  EXPECT_EQ(j["ref_code"], u.ref_code);
+  EXPECT_EQ(j["lid"], u.lid);
+  EXPECT_EQ(j["api_key"], u.api_key);
+  EXPECT_EQ(u.api_key.size(), 64u);  // 256 bits as hex
+}
+
+TEST_F(BackendTest, UserDataRefusalsCarryNoProfile) {
+  UserRecord u = AddUser("who@example.com");
+  UserRecord b = AddUser("gone@example.com", "pw", 0, {}, true);
+  const Fields cases[] = {
+      {{"email", u.email}, {"lid", "not-" + u.lid}},
+      {{"email", "WHO@example.com"}, {"lid", u.lid}},
+      {{"email", ""}, {"lid", ""}},
+      {{"email", b.email}, {"lid", b.lid}},
+  };
+  for (const Fields& f : cases) {
+    Reply r = Post("get_user_data.php", f);
+    EXPECT_EQ(r.status, 200);
+    json j = r.Json();
+    EXPECT_EQ(j["status"], "error") << r.body;
+    EXPECT_TRUE(j["message"].is_string());
+    EXPECT_FALSE(j.contains("lid")) << r.body;
+    EXPECT_FALSE(j.contains("api_key")) << r.body;
+  }
+}
+
+TEST_F(BackendTest, EmailCheckAppliesItsRulesInOrder) {
+  AddUser("taken@example.com", "pw", 0, {{kDeviceId, "dev-taken"}});
+  AddUser("other@example.com", "pw", 0, {{kDeviceId, "dev-other"}, {kAndroidId, "and-other"}});
+  AddUser("banned@example.com", "pw", 0, {{kDeviceId, "dev-of-banned"}}, true);
+  AddUser("a+b@example.com");
+  AddUser("noids@example.com");  // registered without device ids
+  ASSERT_TRUE(server_->store().SetDeviceBanned(kAndroidId, "and-banned", true));
+  struct Case {
+    const char* email;
+    const char* device;
+    const char* android;
+    const char* expected;
+  } cases[] = {
+      {"banned@example.com", "", "", "banned"},                  // rule 1: banned account
+      {"taken@example.com", "", "and-banned", "banned"},         // rule 1 before rule 2
+      {"new@example.com", "dev-of-banned", "", "banned"},        // a banned account's device
+      {"taken@example.com", "dev-other", "", "email exists"},    // rule 2 before rule 3
+      {"taken@example.com", "dev-taken", "", "email exists"},
+      {"a+b@example.com", "", "", "email exists"},               // '+' arrives as '+'
+      {"new@example.com", "dev-taken", "", "device exists"},     // rule 3, by device_id
+      {"new@example.com", "", "and-other", "device exists"},     // rule 3, by android_id
+      {"new@example.com", "and-other", "", "new"},               // kinds are not mixed
+      {"new@example.com", "", "", "new"},                        // empty ids never match
+      {"Taken@example.com", "", "", "new"},                      // matched exactly as sent
+      {"a b@example.com", "", "", "new"},
+  };
+  for (const Case& c : cases) {
+    Reply r = Post("check_email.php", {{"email", c.email}, {"device_id", c.device}, {"android_id", c.android}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, c.expected) << c.email << " " << c.device << " " << c.android;
+  }
+}
+
+TEST_F(BackendTest, RegisterThenLoginWithTheIssuedPassword) {
+  UserRecord referrer = AddUser("ref@example.com");
+  Reply reg = Post("register_user.php", {{"email", "new.user+tag@example.com"},
+                                         {"referral_code", referrer.ref_code},
+                                         {"device_id", "dev-1"},
+                                         {"android_id", "and-1"}});
+  ASSERT_EQ(reg.status, 200);
+  json j = reg.Json();
+  ASSERT_EQ(j.value("status", ""), "success") << reg.body;
+  const std::string password = j["password"];
+  const std::string lid = j["lid"];
+  EXPECT_EQ(password.size(), 10u);
+  for (char c : password) EXPECT_NE(kPasswordAlphabet.find(c), std::string_view::npos) << password;
+  EXPECT_FALSE(lid.empty());
+
+  auto stored = server_->store().FindUserByEmail("new.user+tag@example.com");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->lid, lid);
+  EXPECT_EQ(stored->referred_by, referrer.id);
+  EXPECT_EQ(stored->tickets, 0);
+  EXPECT_NE(stored->ref_code, referrer.ref_code);
+
+  Reply login = Post("login.php", {{"email", "new.user+tag@example.com"}, {"password", password}});
+  EXPECT_EQ(login.Json(), json({{"status", "success"}, {"lid", lid}}));
+
+  Reply profile = Post("get_user_data.php", {{"email", "new.user+tag@example.com"}, {"lid", lid}});
+  EXPECT_EQ(profile.Json()["status"], "success");
+  EXPECT_EQ(profile.Json()["ref_code"], stored->ref_code);
+
+  // The devices are linked now.
+  EXPECT_EQ(Post("check_email.php", {{"email", "x@example.com"}, {"device_id", ""}, {"android_id", "and-1"}}).body,
+            "device exists");
+
+  // Wrong, trimmed-looking or differently cased passwords are refused without a lid.
+  for (const std::string& wrong : {password + " ", " " + password, std::string(), password.substr(1)}) {
+    json bad = Post("login.php", {{"email", "new.user+tag@example.com"}, {"password", wrong}}).Json();
+    EXPECT_EQ(bad["status"], "error") << "'" << wrong << "'";
+    EXPECT_TRUE(bad["message"].is_string());
+    EXPECT_FALSE(bad.contains("lid"));
+  }
+}
+
+TEST_F(BackendTest, IssuedCredentialsAreDistinct) {
+  std::set<std::string> passwords, lids, codes;
+  for (int i = 0; i < 5; ++i) {
+    std::string email = "u" + std::to_string(i) + "@example.com";
+    json j = Post("register_user.php", {{"email", email}, {"referral_code", ""}, {"device_id", ""}, {"android_id", ""}})
+                 .Json();
+    ASSERT_EQ(j["status"], "success");
+    passwords.insert(j["password"].get<std::string>());
+    lids.insert(j["lid"].get<std::string>());
+    codes.insert(server_->store().FindUserByEmail(email)->ref_code);
+  }
+  EXPECT_EQ(passwords.size(), 5u);
+  EXPECT_EQ(lids.size(), 5u);
+  EXPECT_EQ(codes.size(), 5u);
+}
+
+TEST_F(BackendTest, RegistrationRefusalsHaveNeitherPasswordNorLid) {
+  UserRecord banned = AddUser("banned@example.com", "pw", 0, {}, true);
+  AddUser("taken@example.com", "pw", 0, {{kDeviceId, "dev-taken"}});
+  ASSERT_TRUE(server_->store().SetDeviceBanned(kDeviceId, "dev-banned", true));
+  struct Case {
+    const char* why;
+    Fields fields;
+  } cases[] = {
+      {"e-mail exists", {{"email", "taken@example.com"}, {"referral_code", ""}, {"device_id", ""}, {"android_id", ""}}},
+      {"device linked", {{"email", "n1@example.com"}, {"referral_code", ""}, {"device_id", "dev-taken"}, {"android_id", ""}}},
+      {"device banned", {{"email", "n2@example.com"}, {"referral_code", ""}, {"device_id", "dev-banned"}, {"android_id", ""}}},
+      {"unknown code", {{"email", "n3@example.com"}, {"referral_code", "NOPE1234"}, {"device_id", ""}, {"android_id", ""}}},
+      {"banned referrer", {{"email", "n4@example.com"}, {"referral_code", banned.ref_code}, {"device_id", ""}, {"android_id", ""}}},
+      {"not an e-mail", {{"email", "plainly"}, {"referral_code", ""}, {"device_id", ""}, {"android_id", ""}}},
+  };
+  const int64_t before = server_->store().UserCount();
+  for (const Case& c : cases) {
+    Reply r = Post("register_user.php", c.fields);
+    EXPECT_EQ(r.status, 200) << c.why;
+    json j = r.Json();
+    EXPECT_EQ(j["status"], "error") << c.why;
+    EXPECT_TRUE(j["message"].is_string()) << c.why;
+    EXPECT_FALSE(j.contains("password")) << c.why;
+    EXPECT_FALSE(j.contains("lid")) << c.why;
+  }
+  EXPECT_EQ(server_->store().UserCount(), before);
+}
+
+TEST_F(BackendTest, ParallelRegistrationsOfOneEmailCreateOneAccount) {
+  constexpr int kPresses = 8;
+  std::vector<std::thread> threads;
+  std::vector<json> replies(kPresses);
+  for (int i = 0; i < kPresses; ++i) {
+    threads.emplace_back([&, i] {
+      replies[i] = Post("register_user.php", {{"email", "twice@example.com"}, {"referral_code", ""},
+                                              {"device_id", "dev-twice"}, {"android_id", "and-twice"}})
+                       .Json();
+    });
+  }
+  for (auto& t : threads) t.join();
+  int successes = 0;
+  std::string password, lid;
+  for (const json& j : replies) {
+    if (j.value("status", "") == "success") {
+      ++successes;
+      password = j["password"];
+      lid = j["lid"];
+    } else {
+      EXPECT_EQ(j.value("status", ""), "error");
+    }
+  }
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(server_->store().UserCount(), 1);
+  EXPECT_EQ(Post("login.php", {{"email", "twice@example.com"}, {"password", password}}).Json()["lid"], lid);
+}
+
+TEST_F(BackendTest, LoginRefusesUnknownBannedAndRepeatedFailures) {
+  AddUser("banned@example.com", "Right-Pass1", 0, {}, true);
+  UserRecord u = AddUser("user@example.com", "Right-Pass1");
+  for (const Fields& f : {Fields{{"email", "nobody@example.com"}, {"password", "Right-Pass1"}},
+                          Fields{{"email", "banned@example.com"}, {"password", "Right-Pass1"}},
+                          Fields{{"email", "USER@example.com"}, {"password", "Right-Pass1"}}}) {
+    json j = Post("login.php", f).Json();
+    EXPECT_EQ(j["status"], "error") << f[0].second;
+    EXPECT_FALSE(j.contains("lid"));
+  }
+  // Ten wrong guesses lock the e-mail for a while, even for the right password.
+  for (int i = 0; i < 10; ++i) Post("login.php", {{"email", u.email}, {"password", "guess" + std::to_string(i)}});
+  EXPECT_EQ(Post("login.php", {{"email", u.email}, {"password", "Right-Pass1"}}).Json()["status"], "error");
+  now_ += 16 * 60;
+  EXPECT_EQ(Post("login.php", {{"email", u.email}, {"password", "Right-Pass1"}}).Json(),
+            json({{"status", "success"}, {"lid", u.lid}}));
+  EXPECT_EQ(server_->store().LoginLogCount("login"), 1);
+}
+
+TEST_F(BackendTest, ReferralCodesAreValidOnlyForActiveUsers) {
+  UserRecord active = AddUser("active@example.com");
+  UserRecord banned = AddUser("banned@example.com", "pw", 0, {}, true);
+  std::string lower = active.ref_code;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string code;
+    bool valid;
+  } cases[] = {{active.ref_code, true}, {banned.ref_code, false}, {lower, false}, {"ZZZZ9999", false}};
+  for (const Case& c : cases) {
+    json j = Post("check_ref_code.php", {{"code", c.code}}).Json();
+    ASSERT_TRUE(j["valid"].is_boolean()) << j.dump();
+    EXPECT_EQ(j["valid"].get<bool>(), c.valid) << c.code;
+  }
+  // The random code is always one that passes the check.
+  for (int i = 0; i < 5; ++i) {
+    Reply r = Get("get_random_refcode.php");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, active.ref_code);
+  }
+}
+
+TEST_F(BackendTest, RandomReferralCodeWithNoUsersIsNotFound) {
+  EXPECT_EQ(Get("get_random_refcode.php").status, 404);
+}
+
+TEST_F(BackendTest, ConsentUploadChecksThePairAndIsIdempotent) {
+  UserRecord u = AddUser("consent@example.com");
+  for (int press = 0; press < 2; ++press) {
+    Reply r = Post("update_privacy_terms.php",
+                   {{"email", u.email}, {"lid", u.lid}, {"privacy_agreed", "1"}, {"terms_agreed", "0"}});
+    EXPECT_EQ(r.Json(), json({{"status", "success"}})) << "press " << press;
+  }
+  auto stored = server_->store().FindUserByLid(u.lid);
+  EXPECT_EQ(stored->privacy_agreed, 1);
+  EXPECT_EQ(stored->terms_agreed, 0);
+  EXPECT_EQ(Post("update_privacy_terms.php",
+                 {{"email", u.email}, {"lid", "other"}, {"privacy_agreed", "1"}, {"terms_agreed", "1"}})
+                .Json()["status"],
+            "error");
+  EXPECT_EQ(Post("update_privacy_terms.php",
+                 {{"email", u.email}, {"lid", u.lid}, {"privacy_agreed", "yes"}, {"terms_agreed", "1"}})
+                .status,
+            400);
+}
+
+}  // namespace
+}  // namespace kestrova::backend::testing
