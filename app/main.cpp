@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/services.h"
 #include "platform/settings.h"
+#include "platform/standins/android_bridge.h"
 #include "scenes/Scenes.h"
 
 namespace {
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
   }
   CurlHttpClient http(clock, settings.ca_file);
   LinuxDeviceInfo device(settings, dataDir);
+  StandinAndroidBridge android(settings);
 
   Services& services = Platform();
   services.clock = &clock;
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
   services.device = &device;
   services.settings = &settings;
   services.culture = culture;
+  services.android = &android;
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

@@ -2,6 +2,7 @@
 // The app fills them once at start; each test fixture fills them with its own instances.
 #pragma once
 
+#include "platform/android.h"
 #include "platform/clock.h"
 #include "platform/culture.h"
 #include "platform/device.h"
@@ -18,6 +19,7 @@ struct Services {
   DeviceInfo* device = nullptr;
   const BuildSettings* settings = nullptr;
   const Culture* culture = nullptr;  // the device culture; invariant when unset
+  AndroidBridge* android = nullptr;  // none off Android unless a stand-in is installed
 };
 
 Services& Platform();
@@ -27,6 +29,8 @@ inline PrefStore& Prefs() { return *Platform().prefs; }
 inline HttpClient& Http() { return *Platform().http; }
 inline DeviceInfo& Device() { return *Platform().device; }
 inline const BuildSettings& Settings() { return *Platform().settings; }
+// May be nullptr: callers handle a platform without the bridge.
+inline AndroidBridge* Android() { return Platform().android; }
 inline const Culture& DeviceCulture() { return Platform().culture ? *Platform().culture : Culture::Invariant(); }
 
 }  // namespace kestrova

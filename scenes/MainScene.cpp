@@ -29,6 +29,8 @@ void BuildMainScene(Engine& e) {
   data->refCodeLinkText = refLink;
   data->lidText = lid;
   data->emailText = email;
+
+  AddNavigationBar(e, canvas);
 }
 
 }  // namespace kestrova::scenes
