@@ -1,5 +1,6 @@
 #include "Scripts/startup/IntroSlidesController.h"
 
+#include "Scripts/startup/WebsitePages.h"
 #include "platform/log.h"
 #include "platform/services.h"
 
@@ -51,8 +52,8 @@ void IntroSlidesController::StartGame() {
   engine().LoadSceneAsync("loginScene");
 }
 
-void IntroSlidesController::OpenPrivacyPolicy() { Device().OpenURL(Settings().privacy_policy_url); }
+void IntroSlidesController::OpenPrivacyPolicy() { Device().OpenURL(WebsitePage("privacy_policy.html")); }
 
-void IntroSlidesController::OpenTermsOfService() { Device().OpenURL(Settings().terms_url); }
+void IntroSlidesController::OpenTermsOfService() { Device().OpenURL(WebsitePage("terms_of_service.html")); }
 
 }  // namespace kestrova

@@ -1,5 +1,6 @@
 #include "Scripts/startup/buttonScript.h"
 
+#include "Scripts/startup/WebsitePages.h"
 #include "platform/services.h"
 
 namespace kestrova {
@@ -52,9 +53,9 @@ void buttonScript::ResetWithdrawPopup() {
   if (statusText) statusText->text.clear();
 }
 
-void buttonScript::OnReportErrorButtonClicked() { Device().OpenURL(Settings().report_error_url); }
+void buttonScript::OnReportErrorButtonClicked() { Device().OpenURL(WebsitePage("report-error.html")); }
 
-void buttonScript::OnClaimButtonClicked() { Device().OpenURL(Settings().claim_reward_url); }
+void buttonScript::OnClaimButtonClicked() { Device().OpenURL(WebsitePage("claim_reward.html")); }
 
 void buttonScript::CopyTextToClipboardWithToast() {
   if (!lidTxt || lidTxt->text.empty()) return;
