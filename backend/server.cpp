@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -85,6 +87,12 @@ Status Server::Start() {
     http_ = std::make_unique<httplib::Server>();
   }
   httplib::Server& svr = *http_;
+  // SO_REUSEADDR only: httplib's default adds SO_REUSEPORT, which would let a second backend
+  // share the port silently instead of failing to start.
+  svr.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   svr.set_payload_max_length(64 * 1024);
   svr.set_read_timeout(10, 0);
   svr.set_write_timeout(10, 0);

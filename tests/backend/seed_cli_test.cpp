@@ -182,6 +182,22 @@ TEST(TlsTest, ServesHttpsWithTheGivenCertificate) {
   fs::remove_all(dir);
 }
 
+TEST(ServerTest, ASecondServerCannotTakeABusyPort) {
+  ServerOptions o;
+  o.app_key = "k";
+  o.log = [](const std::string&) {};
+  Server first(o);
+  ASSERT_TRUE(first.Start());
+  o.port = first.port();
+  Server second(o);
+  Status st = second.Start();
+  EXPECT_FALSE(st.ok);
+  EXPECT_NE(st.error.find(std::to_string(first.port())), std::string::npos) << st.error;
+  ServerOptions noKey;
+  noKey.log = o.log;
+  EXPECT_FALSE(Server(noKey).Start().ok);
+}
+
 TEST(CliTest, ParsesFlagsAndReadsTheKeyFromTheSettingsFile) {
   fs::path dir = TempDir("cli");
   std::string settings = (dir / "settings.json").string();
