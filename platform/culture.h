@@ -22,6 +22,10 @@ struct Culture {
 std::string FormatFixed(double value, int decimals, const Culture& culture);
 // The custom pattern "0.####" with up to `maxDecimals` digits, trailing zeros dropped.
 std::string FormatOptionalDecimals(double value, int maxDecimals, const Culture& culture);
+// The general format with at most `significantDigits` significant digits ("G7"): fixed notation
+// while the decimal exponent e holds -5 < e < significantDigits, otherwise "1.5E+07"; trailing
+// zeros dropped, no grouping.
+std::string FormatGeneral(double value, int significantDigits, const Culture& culture);
 
 // Upper-/lower-casing and case-insensitive compare under invariant rules (ASCII letters only;
 // other bytes are kept as they are), so a device with Turkish casing still matches server texts.

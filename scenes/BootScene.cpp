@@ -1,3 +1,5 @@
+#include "Scripts/ads/InterstitialAdManager.h"
+#include "Scripts/session/MissionReporter.h"
 #include "Scripts/startup/SettingsManager.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
@@ -66,6 +68,10 @@ void BuildBootScene(Engine& e) {
   manager->maintenanceText = maintenanceText;
 
   AddConnectivityPanel(e, canvas);
+
+  // Kept across scenes from here on, so they exist before any screen reports or gates.
+  Node(e, nullptr, "MissionReporter", {})->AddComponent<MissionReporter>();
+  Node(e, nullptr, "InterstitialAdManager", {})->AddComponent<InterstitialAdManager>();
 }
 
 }  // namespace kestrova::scenes

@@ -29,6 +29,7 @@ void BuildMainScene(Engine& e) {
   data->refCodeLinkText = refLink;
   data->lidText = lid;
   data->emailText = email;
+  AddRaffleList(e, canvas);
 
   AddNavigationBar(e, canvas);
 }

@@ -53,6 +53,10 @@ void RegisterScenes(Engine& e);
 // Adds the no-internet panel and its connectivity component under `canvas`.
 void AddConnectivityPanel(Engine& e, GameObject* canvas);
 
+// Adds the raffle list (cards, details, join, success and banned popups) and the scene's sound
+// manager and click sounds under `canvas` of the home scene.
+void AddRaffleList(Engine& e, GameObject* canvas);
+
 // Adds the navigation bar along the bottom of `canvas` (the bottom 84 units): buttons to the home,
 // tickets, missions, winners, wallet and profile scenes and the mini-game launcher. Returns the
 // bar's buttonScript so that the scene can wire its popups to the same copy.

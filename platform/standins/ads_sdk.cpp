@@ -1,0 +1,430 @@
+#include "platform/standins/ads_sdk.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/services.h"
+#include "platform/ui.h"
+
+namespace kestrova {
+
+std::string AdError::ToString() const {
+  return "Code: " + std::to_string(code) + ", Domain: " + domain + ", Message: " + message;
+}
+
+namespace {
+
+constexpr const char* kDomain = "kestrova.ads.standin";
+
+AdsSdk* g_sdk = nullptr;
+
+double ReadNumber(const std::map<std::string, std::string>& extra, const char* key, double fallback) {
+  auto it = extra.find(key);
+  if (it == extra.end()) return fallback;
+  const char* s = it->second.c_str();
+  char* end = nullptr;
+  double v = std::strtod(s, &end);
+  if (end == s || *end != '\0' || v != v) return fallback;
+  return v;
+}
+
+double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+}  // namespace
+
+StandinAdsSettings StandinAdsSettings::FromExtra(const std::map<std::string, std::string>& extra) {
+  StandinAdsSettings s;
+  s.fillRate = Clamp01(ReadNumber(extra, "ads_fill_rate", s.fillRate));
+  s.loadLatency = std::max(0.0, ReadNumber(extra, "ads_load_latency", s.loadLatency));
+  s.initLatency = std::max(0.0, ReadNumber(extra, "ads_init_latency", s.initLatency));
+  s.showSeconds = ReadNumber(extra, "ads_show_seconds", s.showSeconds);
+  s.showFailRate = Clamp01(ReadNumber(extra, "ads_show_fail_rate", s.showFailRate));
+  if (auto it = extra.find("ads_reward_type"); it != extra.end()) s.rewardType = it->second;
+  s.rewardAmount = ReadNumber(extra, "ads_reward_amount", s.rewardAmount);
+  double seed = ReadNumber(extra, "ads_seed", 0);
+  s.seed = seed > 0 && seed < 4294967296.0 ? static_cast<uint32_t>(seed) : 0;
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class StandinAd;
+
+struct StandinAdsSdk::Impl : std::enable_shared_from_this<Impl> {
+  enum class InitState { NotStarted, Pending, Done };
+  struct PendingLoad {
+    bool rewarded = false;
+    std::string adUnitId;
+    bool filled = true;
+    bool waitingForInit = true;
+    double due = 0;
+    InterstitialLoadCallback onInterstitial;
+    RewardedLoadCallback onRewarded;
+  };
+
+  StandinAdsSettings settings;
+  const ClockSource* clock = nullptr;
+  std::mt19937 rng;
+  std::deque<bool> scriptedLoads, scriptedShows;
+  InitState init = InitState::NotStarted;
+  double initDoneAt = 0;
+  std::vector<std::function<void()>> initCallbacks;
+  std::vector<PendingLoad> loads;
+  std::vector<std::function<void()>> events;  // delivered on the next poll
+  std::shared_ptr<StandinAd> showing;
+  double closeAt = -1;  // < 0: no self-close
+  Ref<GameObject> overlay;
+  Ref<GameObject> driver;
+  Counters counters;
+
+  double Now() const { return clock ? clock->Now() : Engine::Current().clock().Now(); }
+  bool Draw(std::deque<bool>& scripted, double rate) {
+    if (!scripted.empty()) {
+      bool v = scripted.front();
+      scripted.pop_front();
+      return v;
+    }
+    return std::uniform_real_distribution<double>(0, 1)(rng) < rate;
+  }
+  void EnsureDriver();
+  void StartInit();
+  void Post(std::function<void()> fn) { events.push_back(std::move(fn)); }
+  void Poll();
+  void Show(const std::shared_ptr<StandinAd>& ad);
+  void OpenOverlay();
+  void RemoveOverlay();
+  bool Close();
+};
+
+class StandinAd {
+ public:
+  enum class State { Ready, Shown, Gone };
+  virtual ~StandinAd() = default;
+  virtual FullScreenAd& base() = 0;
+  virtual void GiveReward(const AdReward&) {}
+  State state = State::Ready;
+  std::weak_ptr<StandinAdsSdk::Impl> sdk;
+  std::string unit;
+  double shownAt = 0;
+};
+
+namespace {
+
+class StandinInterstitial final : public InterstitialAd, public StandinAd, public std::enable_shared_from_this<StandinInterstitial> {
+ public:
+  bool CanShowAd() const override { return state == State::Ready && !sdk.expired(); }
+  void Destroy() override {
+    if (state == State::Gone) return;
+    auto s = sdk.lock();
+    if (s) ++s->counters.destroys;
+    if (s && s->showing.get() == static_cast<StandinAd*>(this)) {
+      s->RemoveOverlay();
+      s->showing.reset();
+    }
+    state = State::Gone;
+  }
+  const std::string& adUnitId() const override { return unit; }
+  void Show() override {
+    if (auto s = sdk.lock()) s->Show(shared_from_this());
+  }
+  FullScreenAd& base() override { return *this; }
+};
+
+class StandinRewarded final : public RewardedAd, public StandinAd, public std::enable_shared_from_this<StandinRewarded> {
+ public:
+  bool CanShowAd() const override { return state == State::Ready && !sdk.expired(); }
+  void Destroy() override {
+    if (state == State::Gone) return;
+    auto s = sdk.lock();
+    if (s) ++s->counters.destroys;
+    if (s && s->showing.get() == static_cast<StandinAd*>(this)) {
+      s->RemoveOverlay();
+      s->showing.reset();
+    }
+    state = State::Gone;
+  }
+  const std::string& adUnitId() const override { return unit; }
+  void Show(std::function<void(const AdReward&)> onReward) override {
+    reward_ = std::move(onReward);
+    if (auto s = sdk.lock()) s->Show(shared_from_this());
+  }
+  FullScreenAd& base() override { return *this; }
+  void GiveReward(const AdReward& r) override {
+    auto fn = std::move(reward_);
+    reward_ = nullptr;
+    if (fn) fn(r);
+  }
+
+ private:
+  std::function<void(const AdReward&)> reward_;
+};
+
+// Polls the SDK once a frame, on the main loop.
+class StandinAdsDriver final : public Component {
+ public:
+  std::weak_ptr<StandinAdsSdk::Impl> sdk;
+  void Update() override {
+    if (auto s = sdk.lock()) s->Poll();
+  }
+};
+
+AdError NoFill() { return {3, kDomain, "No fill."}; }
+
+}  // namespace
+
+void StandinAdsSdk::Impl::EnsureDriver() {
+  if (driver) return;
+  Engine& e = Engine::Current();
+  GameObject* go = e.CreateObject("AdsSdk");
+  go->AddComponent<StandinAdsDriver>()->sdk = weak_from_this();
+  e.DontDestroyOnLoad(go);
+  driver = go;
+}
+
+void StandinAdsSdk::Impl::StartInit() {
+  if (init != InitState::NotStarted) return;
+  init = InitState::Pending;
+  initDoneAt = Now() + settings.initLatency;
+}
+
+void StandinAdsSdk::Impl::Poll() {
+  double now = Now();
+  if (init == InitState::Pending && now >= initDoneAt - 1e-9) {
+    init = InitState::Done;
+    for (auto& l : loads)
+      if (l.waitingForInit) {
+        l.waitingForInit = false;
+        l.due = now + settings.loadLatency;
+      }
+    auto callbacks = std::move(initCallbacks);
+    initCallbacks.clear();
+    for (auto& cb : callbacks)
+      if (cb) cb();
+  }
+
+  // Results that are due, in the order they were asked for.
+  std::vector<PendingLoad> due;
+  for (auto it = loads.begin(); it != loads.end();) {
+    if (!it->waitingForInit && now >= it->due - 1e-9) {
+      due.push_back(std::move(*it));
+      it = loads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto self = shared_from_this();
+  for (auto& l : due) {
+    if (l.rewarded) {
+      if (!l.onRewarded) continue;
+      if (!l.filled) {
+        AdError err = NoFill();
+        l.onRewarded(nullptr, &err);
+        continue;
+      }
+      auto ad = std::make_shared<StandinRewarded>();
+      ad->sdk = self;
+      ad->unit = l.adUnitId;
+      l.onRewarded(ad, nullptr);
+    } else {
+      if (!l.onInterstitial) continue;
+      if (!l.filled) {
+        AdError err = NoFill();
+        l.onInterstitial(nullptr, &err);
+        continue;
+      }
+      auto ad = std::make_shared<StandinInterstitial>();
+      ad->sdk = self;
+      ad->unit = l.adUnitId;
+      l.onInterstitial(ad, nullptr);
+    }
+  }
+
+  auto ready = std::move(events);
+  events.clear();
+  for (auto& fn : ready) fn();
+
+  if (showing && closeAt >= 0 && now >= closeAt - 1e-9) Close();
+}
+
+void StandinAdsSdk::Impl::Show(const std::shared_ptr<StandinAd>& ad) {
+  EnsureDriver();
+  if (ad->state != StandinAd::State::Ready || showing) {
+    ++counters.showFailures;
+    std::weak_ptr<StandinAd> weak = ad;
+    Post([weak] {
+      auto a = weak.lock();
+      if (!a || a->state == StandinAd::State::Gone) return;
+      AdError err{1, kDomain, a->state == StandinAd::State::Shown ? "The ad has already been shown." : "Another ad is showing."};
+      a->base().OnAdFullScreenContentFailed.Invoke(err);
+    });
+    return;
+  }
+  ad->state = StandinAd::State::Shown;
+  bool ok = Draw(scriptedShows, 1 - settings.showFailRate);
+  std::weak_ptr<StandinAd> weak = ad;
+  if (!ok) {
+    ++counters.showFailures;
+    Post([weak] {
+      auto a = weak.lock();
+      if (!a || a->state == StandinAd::State::Gone) return;
+      a->state = StandinAd::State::Gone;
+      AdError err{0, kDomain, "Internal error: the ad could not be presented."};
+      a->base().OnAdFullScreenContentFailed.Invoke(err);
+    });
+    return;
+  }
+  ++counters.shows;
+  showing = ad;
+  closeAt = -1;
+  Post([this, weak] {
+    auto a = weak.lock();
+    if (!a || a->state == StandinAd::State::Gone || showing != a) return;
+    a->shownAt = Now();
+    closeAt = settings.showSeconds > 0 ? a->shownAt + settings.showSeconds : -1;
+    OpenOverlay();
+    a->base().OnAdFullScreenContentOpened.Invoke();
+  });
+}
+
+void StandinAdsSdk::Impl::OpenOverlay() {
+  RemoveOverlay();
+  Engine& e = Engine::Current();
+  GameObject* root = e.CreateObject("InterstitialAdOverlay");
+  root->rect = {0, 0, 540, 960};
+  root->AddComponent<Image>()->color = Color::Rgb(8, 8, 12);
+
+  auto label = [&](const char* name, const char* text, UiRect r, int size, Color c) {
+    GameObject* go = e.CreateObject(name, root);
+    go->rect = r;
+    Text* t = go->AddComponent<Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->color = c;
+    t->fontStyle = FontStyle::Bold;
+    return t;
+  };
+  label("Title", "Ad", {0, 360, 540, 90}, 72, Color::Rgb(255, 184, 28));
+  label("Subtitle", "Test interstitial", {0, 460, 540, 40}, 26, Color::Rgb(240, 242, 250));
+
+  GameObject* close = e.CreateObject("CloseButton", root);
+  close->rect = {400, 30, 120, 56};
+  close->AddComponent<Image>()->color = Color::Rgb(70, 96, 230);
+  Button* button = close->AddComponent<Button>();
+  GameObject* closeText = e.CreateObject("Text", close);
+  closeText->rect = {0, 0, 120, 56};
+  Text* t = closeText->AddComponent<Text>();
+  t->text = "Close";
+  t->fontSize = 24;
+  t->color = Color::Rgb(240, 242, 250);
+  std::weak_ptr<Impl> weak = weak_from_this();
+  button->onClick.AddListener([weak] {
+    if (auto s = weak.lock()) s->Close();
+  });
+  e.DontDestroyOnLoad(root);
+  overlay = root;
+}
+
+void StandinAdsSdk::Impl::RemoveOverlay() {
+  if (overlay) overlay->engine().Destroy(overlay.get());
+  overlay = nullptr;
+}
+
+bool StandinAdsSdk::Impl::Close() {
+  if (!showing) return false;
+  auto ad = std::move(showing);
+  showing.reset();
+  closeAt = -1;
+  RemoveOverlay();
+  ++counters.closes;
+  std::weak_ptr<StandinAd> weak = ad;
+  AdReward reward{settings.rewardType, settings.rewardAmount};
+  Post([weak, reward] {
+    auto a = weak.lock();
+    if (!a || a->state == StandinAd::State::Gone) return;
+    a->GiveReward(reward);
+    if (a->state == StandinAd::State::Gone) return;
+    a->base().OnAdFullScreenContentClosed.Invoke();
+  });
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+StandinAdsSdk::StandinAdsSdk(StandinAdsSettings settings, const ClockSource* clock) : impl_(std::make_shared<Impl>()) {
+  impl_->settings = std::move(settings);
+  impl_->clock = clock;
+  impl_->rng.seed(impl_->settings.seed ? impl_->settings.seed : std::random_device{}());
+}
+
+StandinAdsSdk::~StandinAdsSdk() {
+  if (impl_->driver) impl_->driver->engine().Destroy(impl_->driver.get());
+  impl_->RemoveOverlay();
+  if (g_sdk == this) g_sdk = nullptr;
+}
+
+void StandinAdsSdk::Initialize(std::function<void()> onComplete) {
+  ++impl_->counters.initializeCalls;
+  impl_->EnsureDriver();
+  impl_->StartInit();
+  if (impl_->init == Impl::InitState::Done)
+    impl_->Post(std::move(onComplete));
+  else
+    impl_->initCallbacks.push_back(std::move(onComplete));
+}
+
+bool StandinAdsSdk::initialized() const { return impl_->init == Impl::InitState::Done; }
+
+void StandinAdsSdk::LoadInterstitial(const std::string& adUnitId, const AdRequest&, InterstitialLoadCallback onResult) {
+  ++impl_->counters.interstitialLoads;
+  impl_->EnsureDriver();
+  // A load before initialisation waits for it (and starts it when nobody has).
+  impl_->StartInit();
+  Impl::PendingLoad l;
+  l.adUnitId = adUnitId;
+  l.filled = impl_->Draw(impl_->scriptedLoads, impl_->settings.fillRate);
+  l.waitingForInit = impl_->init != Impl::InitState::Done;
+  l.due = impl_->Now() + impl_->settings.loadLatency;
+  l.onInterstitial = std::move(onResult);
+  impl_->loads.push_back(std::move(l));
+}
+
+void StandinAdsSdk::LoadRewarded(const std::string& adUnitId, const AdRequest&, RewardedLoadCallback onResult) {
+  ++impl_->counters.rewardedLoads;
+  impl_->EnsureDriver();
+  impl_->StartInit();
+  Impl::PendingLoad l;
+  l.rewarded = true;
+  l.adUnitId = adUnitId;
+  l.filled = impl_->Draw(impl_->scriptedLoads, impl_->settings.fillRate);
+  l.waitingForInit = impl_->init != Impl::InitState::Done;
+  l.due = impl_->Now() + impl_->settings.loadLatency;
+  l.onRewarded = std::move(onResult);
+  impl_->loads.push_back(std::move(l));
+}
+
+StandinAdsSettings& StandinAdsSdk::settings() { return impl_->settings; }
+void StandinAdsSdk::ScriptLoads(std::deque<bool> filled) { impl_->scriptedLoads = std::move(filled); }
+void StandinAdsSdk::ScriptShows(std::deque<bool> shown) { impl_->scriptedShows = std::move(shown); }
+void StandinAdsSdk::Poll() { impl_->Poll(); }
+bool StandinAdsSdk::CloseShownAd() { return impl_->Close(); }
+bool StandinAdsSdk::isShowing() const { return impl_->showing != nullptr; }
+const StandinAdsSdk::Counters& StandinAdsSdk::counters() const { return impl_->counters; }
+
+AdsSdk& Ads() {
+  if (g_sdk) return *g_sdk;
+  // The app's own stand-in, made once from the build settings.
+  static std::unique_ptr<StandinAdsSdk> fallback;
+  if (!fallback) {
+    StandinAdsSettings s;
+    if (Platform().settings) s = StandinAdsSettings::FromExtra(Platform().settings->extra);
+    fallback = std::make_unique<StandinAdsSdk>(s);
+  }
+  return *fallback;
+}
+
+void SetAdsSdk(AdsSdk* sdk) { g_sdk = sdk; }
+
+}  // namespace kestrova
