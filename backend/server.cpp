@@ -12,6 +12,22 @@
 #include "backend/seed.h"
 
 namespace kestrova::backend {
+namespace {
+
+// httplib listens with a backlog of 5, so a burst of connections (several requests the app sends
+// in one frame, or a load test) sees dropped SYNs and one-second retries. Listening again on the
+// bound socket widens the queue.
+template <class Base>
+class Listener : public Base {
+ public:
+  using Base::Base;
+  void WidenBacklog(int n) { ::listen(this->svr_sock_, n); }
+};
+
+using PlainListener = Listener<httplib::Server>;
+using TlsListener = Listener<httplib::SSLServer>;
+
+}  // namespace
 
 Server::Server(ServerOptions options) : options_(std::move(options)) {
   if (!options_.clock) {
@@ -77,14 +93,13 @@ Status Server::Start() {
   if (tls()) {
     if (options_.tls_cert.empty() || options_.tls_key.empty())
       return Status::Error("HTTPS needs both a certificate and a key");
-    auto ssl = std::make_unique<httplib::SSLServer>(options_.tls_cert.c_str(),
-                                                    options_.tls_key.c_str());
+    auto ssl = std::make_unique<TlsListener>(options_.tls_cert.c_str(), options_.tls_key.c_str());
     if (!ssl->is_valid())
       return Status::Error("cannot load TLS certificate " + options_.tls_cert + " or key " +
                            options_.tls_key);
     http_ = std::move(ssl);
   } else {
-    http_ = std::make_unique<httplib::Server>();
+    http_ = std::make_unique<PlainListener>();
   }
   httplib::Server& svr = *http_;
   // SO_REUSEADDR only: httplib's default adds SO_REUSEPORT, which would let a second backend
@@ -121,6 +136,8 @@ Status Server::Start() {
     return Status::Error("cannot listen on " + options_.host + ":" + std::to_string(port));
   }
   bound_port_ = port;
+  if (auto* l = dynamic_cast<PlainListener*>(http_.get())) l->WidenBacklog(256);
+  if (auto* l = dynamic_cast<TlsListener*>(http_.get())) l->WidenBacklog(256);
   thread_ = std::thread([this] { http_->listen_after_bind(); });
   for (int i = 0; i < 500 && !http_->is_running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -79,6 +79,7 @@ class Server {
   Status SetSettings(const ServerSettings& s) { return store_.SetSettings(s); }
   Status SetVersion(const std::string& v) { return store_.SetVersion(v); }
   int64_t CountEntries(int64_t raffleId) { return store_.EntryCount(raffleId); }
+  // Call before Start() or while no request is in flight.
   void SetImagesDir(const std::string& dir) { config_.images_dir = dir; }
 
  private:

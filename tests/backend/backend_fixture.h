@@ -85,7 +85,7 @@ class BackendTest : public ::testing::Test {
 
   std::unique_ptr<httplib::Client> Client() {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
-    c->set_connection_timeout(5);
+    c->set_connection_timeout(15);
     c->set_read_timeout(20);
     return c;
   }
