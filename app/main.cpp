@@ -1,5 +1,6 @@
 // kestrova: reads the build settings, opens the data folder, loads the first scene and runs the
-// main loop at the frame-rate target until SIGINT or SIGTERM.
+// main loop at the frame-rate target until SIGINT or SIGTERM, or until its window is closed. The
+// window opens when a display is there (and --headless is not given); otherwise it runs headless.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/services.h"
 #include "platform/settings.h"
+#include "platform/shell/window.h"
 #include "platform/standins/android_bridge.h"
 #include "scenes/Scenes.h"
 
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
   std::string settingsPath = "settings.json";
   std::string dataDir = DefaultDataDir();
   std::map<std::string, std::string> overrides;
+  bool headless = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char* flag) -> const char* {
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
       if (!v) return Usage("--data-dir needs a folder");
       dataDir = v;
     } else if (arg == "--headless") {
-      // The app has no window yet: it always runs headless.
+      headless = true;
     } else if (arg == "--set") {
       const char* v = value("--set");
       if (!v) return Usage("--set needs KEY=VALUE");
@@ -123,13 +126,29 @@ int main(int argc, char** argv) {
   {
     Engine engine(clock, &http);
     scenes::RegisterScenes(engine);
+    // The window opens before the first scene so that its sounds and clipboard are the desktop's.
+    std::unique_ptr<shell::Shell> window;
+    if (!headless && shell::DisplayAnnounced()) {
+      shell::ShellOptions options;
+      options.screenshotDir = dataDir + "/screenshots";
+      std::string why;
+      window = shell::Shell::Open(engine, device, options, &why);
+      if (window)
+        services.device = &window->device();
+      else
+        LogWarning("No window (" + why + "); running headless");
+    }
     engine.LoadScene(0);
     engine.FlushSceneLoad();
-    LogInfo("Kestrova " + settings.app_version + " started (headless); data folder " + dataDir);
+    LogInfo("Kestrova " + settings.app_version + " started (" + (window ? "window" : "headless") + "); data folder " +
+            dataDir);
 
     while (!g_stop) {
       double frameStart = clock.Now();
+      // Closing the window ends the app the way SIGINT does.
+      if (window && !window->PumpEvents()) break;
       engine.Tick();
+      if (window) window->Render();
       int fps = engine.targetFrameRate() > 0 ? engine.targetFrameRate() : 30;
       double frameEnd = frameStart + 1.0 / fps;
       for (double left = frameEnd - clock.Now(); left > 0 && !g_stop; left = frameEnd - clock.Now()) {
@@ -140,6 +159,8 @@ int main(int argc, char** argv) {
       }
     }
     prefs.Save();
+    window.reset();
+    services.device = &device;
   }
   LogInfo("Kestrova stopped; preferences saved.");
   services = Services{};

@@ -1,0 +1,107 @@
+// One frame of each of the app's scenes drawn offscreen at 540 x 960 with SDL's software
+// renderer, as the desktop shell draws it. "Warm" is the steady state (text already rendered);
+// "Cold" renders every label again, as the first frame after a scene change does. Labels that
+// the scene fills at run time get a sample text so that they cost what they will.
+// Target: under 4 ms a warm frame for the busiest scene.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/linux/device_linux.h"
+#include "platform/linux/prefs_sqlite.h"
+#include "platform/linux/secret_memory.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "platform/shell/renderer.h"
+#include "platform/shell/viewport.h"
+#include "platform/ui.h"
+#include "scenes/Scenes.h"
+
+namespace {
+
+using namespace kestrova;
+
+struct App {
+  App() : prefs(":memory:", secrets), device(settings, "/tmp") {
+    settings.backend_base_url = "http://127.0.0.1:9/kestrova/";
+    settings.app_version = "1.0.0";
+    Services& s = Platform();
+    s.clock = &clock;
+    s.prefs = &prefs;
+    s.device = &device;
+    s.settings = &settings;
+    scenes::RegisterScenes(engine);
+  }
+  ~App() { Platform() = Services{}; }
+  BuildSettings settings;
+  MemorySecretStore secrets;
+  SqlitePrefStore prefs;
+  LinuxDeviceInfo device;
+  VirtualClock clock;
+  Engine engine{clock};
+};
+
+int CountShown(const GameObject& o) {
+  if (!o.activeSelf()) return 0;
+  int n = static_cast<int>(o.components().size());
+  for (const GameObject* c : o.children()) n += CountShown(*c);
+  return n;
+}
+
+void BM_ShellFrame(benchmark::State& state, std::string scene, bool cold) {
+  App app;
+  TTF_Init();
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  {
+    shell::UiRenderer ui(sdl);
+    if (!ui.ok()) state.SkipWithError(ui.error().c_str());
+    app.engine.LoadScene(scene);
+    app.engine.FlushSceneLoad();
+    int widgets = 0;
+    for (GameObject* root : app.engine.Roots()) {
+      std::vector<Text*> labels;
+      root->GetComponentsInChildren(labels);
+      for (Text* t : labels)
+        if (t->text.empty()) t->text = "sample@kestrova.example 1234";
+      widgets += CountShown(*root);
+    }
+    const shell::Viewport vp = shell::Viewport::Fit(false, 540, 960);
+    ui.Draw(app.engine, vp);
+    for (auto _ : state) {
+      if (cold) ui.ClearCaches();
+      ui.Draw(app.engine, vp);
+      SDL_RenderFlush(sdl);
+    }
+    state.counters["shown_components"] = widgets;
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+  TTF_Quit();
+}
+
+// Every scene in the build list, warm and cold.
+const bool registered = [] {
+  std::vector<std::string> names;
+  {
+    VirtualClock clock;
+    Engine engine(clock);
+    scenes::RegisterScenes(engine);
+    for (int i = 0; i < engine.SceneCount(); ++i) names.push_back(engine.SceneNameAt(i));
+  }
+  for (const std::string& name : names) {
+    benchmark::RegisterBenchmark(("BM_ShellFrame/Warm/" + name).c_str(), BM_ShellFrame, name, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_ShellFrame/Cold/" + name).c_str(), BM_ShellFrame, name, true)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace

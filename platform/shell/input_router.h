@@ -1,0 +1,60 @@
+// Pointer and keyboard events in reference units, turned into the widget model's user actions.
+//
+// Hit-testing: the topmost shown object under the point takes it. Objects are tested in the
+// reverse of the drawing order (children after their parent, later siblings above earlier ones).
+// An object takes the pointer when it has an enabled Image, RawImage or Selectable; an Image
+// blocks even when its colour is fully transparent, and a Text never does, so a label on top of
+// a button lets the press through to the button. A CanvasGroup with blocksRaycasts off lets
+// points through its whole subtree. From the object hit, the press goes to the nearest Selectable
+// on it or above it; an object with none (a backdrop) swallows the press.
+//
+// Actions: a press on a Button or Toggle counts when the pointer is released over the same
+// widget; a press on an InputField focuses it; a press anywhere else blurs the focused input; a
+// Slider follows the pointer while it is held. Touches arrive as the primary pointer. The
+// primary pointer and the keys that InputState knows are reported to engine.input() as well, so
+// components can read them.
+#pragma once
+
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+
+namespace kestrova::shell {
+
+// The topmost object that takes the pointer at `p` (reference units), or null.
+GameObject* HitTest(const Engine& engine, UiPoint p);
+// The Selectable that a press at `p` reaches, or null.
+Selectable* SelectableAt(const Engine& engine, UiPoint p);
+
+class InputRouter {
+ public:
+  explicit InputRouter(Engine& engine) : engine_(engine) {}
+
+  void PointerDown(UiPoint p);
+  void PointerMove(UiPoint p);
+  void PointerUp(UiPoint p);
+  // Text typed on the keyboard (UTF-8), for the focused input.
+  void TextInput(const std::string& utf8);
+  // `repeat` marks the keyboard's auto-repeat: it edits text but is not a new key press.
+  void KeyDown(Key key, bool repeat = false);
+  void KeyUp(Key key);
+
+  // The focused input that receives text: the one focused by a press, or one focused by code.
+  InputField* focused();
+  // The widget held under the pointer (shown pressed), if any.
+  Selectable* pressed() const { return pressed_.get(); }
+
+ private:
+  void BlurAllExcept(InputField* keep);
+  void FocusNext();
+  float SliderValueAt(const Slider& s, float x) const;
+
+  Engine& engine_;
+  Ref<InputField> focused_;
+  Ref<Selectable> pressed_;
+  Ref<Slider> dragging_;
+};
+
+}  // namespace kestrova::shell

@@ -1,0 +1,377 @@
+#include "platform/shell/renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kestrova::shell {
+
+namespace {
+
+// The renderer's own styling of parts that the widget model leaves to the screen.
+const Color kLetterbox = Color::Rgb(0, 0, 0);
+const Color kInputText = Color::Rgb(28, 32, 48);
+const Color kPlaceholder = Color::Rgb(136, 142, 162);
+const Color kFocusRing = Color::Rgb(255, 184, 28);
+const Color kCheck = Color::Rgb(70, 96, 230);
+const Color kToggleBox = Color::Rgb(250, 250, 255);
+const Color kTrack = Color::Rgb(90, 98, 130);
+const Color kTrackFill = Color::Rgb(255, 184, 28);
+const Color kHandle = Color::Rgb(250, 250, 255);
+constexpr float kDisabledAlpha = 0.45f;  // a widget that cannot be used is drawn faded
+constexpr float kPressedShade = 0.78f;   // and one held under the pointer darker
+constexpr uint64_t kUnusedFrames = 300;  // cached text and images live this long unused
+constexpr size_t kMaxCachedTexts = 4096;
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); }
+
+SDL_FRect ToSdl(const UiRect& r) { return {r.x, r.y, r.w, r.h}; }
+
+SDL_Rect ToSdlInt(const UiRect& r) {
+  int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
+  int x1 = static_cast<int>(std::ceil(r.x + r.w)), y1 = static_cast<int>(std::ceil(r.y + r.h));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+
+int TtfAlign(TextAlign a) {
+  switch (a) {
+    case TextAlign::Left: return TTF_WRAPPED_ALIGN_LEFT;
+    case TextAlign::Right: return TTF_WRAPPED_ALIGN_RIGHT;
+    default: return TTF_WRAPPED_ALIGN_CENTER;
+  }
+}
+
+float AlignedX(TextAlign a, float left, float width, float textWidth) {
+  switch (a) {
+    case TextAlign::Left: return left;
+    case TextAlign::Right: return left + width - textWidth;
+    default: return left + (width - textWidth) / 2;
+  }
+}
+
+}  // namespace
+
+struct UiRenderer::Frame {
+  Viewport vp;
+  const Selectable* pressed = nullptr;
+  double time = 0;
+  SDL_Rect clip{};
+};
+
+std::string DefaultFontDir() {
+  if (const char* dir = std::getenv("KESTROVA_FONT_DIR"); dir && *dir) return dir;
+  return "/usr/share/fonts/truetype/dejavu";
+}
+
+InputVisual VisibleInputText(const InputField& field) {
+  std::string shown = field.displayText();
+  if (shown.empty()) return {field.placeholder, true};
+  return {std::move(shown), false};
+}
+
+UiRenderer::UiRenderer(SDL_Renderer* renderer, std::string fontDir)
+    : renderer_(renderer), fontDir_(std::move(fontDir)) {
+  for (FontStyle s : {FontStyle::Normal, FontStyle::Bold})
+    if (!Font(s, 16) && error_.empty()) error_ = "cannot open the DejaVu Sans fonts in " + fontDir_ + ": " + TTF_GetError();
+}
+
+UiRenderer::~UiRenderer() {
+  ClearCaches();
+  for (auto& [key, font] : fonts_)
+    if (font) TTF_CloseFont(font);
+}
+
+void UiRenderer::ClearCaches() {
+  for (auto& [key, t] : texts_)
+    if (t.texture) SDL_DestroyTexture(t.texture);
+  texts_.clear();
+  for (auto& [key, img] : images_)
+    if (img.texture) SDL_DestroyTexture(img.texture);
+  images_.clear();
+}
+
+TTF_Font* UiRenderer::Font(FontStyle style, int pixelSize) {
+  pixelSize = std::clamp(pixelSize, 1, 512);
+  int key = pixelSize * 4 + static_cast<int>(style);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  bool bold = style == FontStyle::Bold || style == FontStyle::BoldAndItalic;
+  bool italic = style == FontStyle::Italic || style == FontStyle::BoldAndItalic;
+  std::string path = fontDir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+  TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+  if (font && italic) TTF_SetFontStyle(font, TTF_STYLE_ITALIC);
+  fonts_[key] = font;  // a failure is remembered too, so it is not retried every frame
+  return font;
+}
+
+const UiRenderer::CachedText* UiRenderer::RenderText(const std::string& text, FontStyle style, int pixelSize,
+                                                     int wrapWidth, TextAlign align) {
+  if (text.empty() || pixelSize <= 0) return nullptr;
+  std::string key = std::to_string(pixelSize) + '|' + std::to_string(static_cast<int>(style)) + '|' +
+                    std::to_string(wrapWidth) + '|' + std::to_string(static_cast<int>(align)) + '|' + text;
+  if (auto it = texts_.find(key); it != texts_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.texture ? &it->second : nullptr;
+  }
+  CachedText entry;
+  entry.lastUsed = frame_;
+  if (TTF_Font* font = Font(style, pixelSize)) {
+    TTF_SetFontWrappedAlign(font, TtfAlign(align));
+    // Rendered white and tinted when drawn, so one texture serves every colour and alpha.
+    // A wrap width of 0 breaks lines only at newlines.
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                    static_cast<Uint32>(std::max(0, wrapWidth)));
+    if (s) {
+      entry.texture = SDL_CreateTextureFromSurface(renderer_, s);
+      entry.w = s->w;
+      entry.h = s->h;
+      SDL_FreeSurface(s);
+      if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    }
+  }
+  auto [it, inserted] = texts_.emplace(std::move(key), entry);
+  return it->second.texture ? &it->second : nullptr;
+}
+
+SDL_Texture* UiRenderer::ImageTexture(const std::shared_ptr<Texture>& texture) {
+  if (!texture || texture->width <= 0 || texture->height <= 0 ||
+      texture->rgba.size() < static_cast<size_t>(texture->width) * texture->height * 4)
+    return nullptr;
+  auto it = images_.find(texture.get());
+  if (it != images_.end()) {
+    CachedImage& c = it->second;
+    // Same object with the same pixel buffer: still valid. Otherwise the address was reused or
+    // the pixels were replaced, and the upload is redone.
+    if (c.source.lock() == texture && c.pixels == texture->rgba.data() && c.bytes == texture->rgba.size()) {
+      c.lastUsed = frame_;
+      return c.texture;
+    }
+    if (c.texture) SDL_DestroyTexture(c.texture);
+    images_.erase(it);
+  }
+  CachedImage c;
+  c.source = texture;
+  c.pixels = texture->rgba.data();
+  c.bytes = texture->rgba.size();
+  c.lastUsed = frame_;
+  c.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, texture->width,
+                                texture->height);
+  if (c.texture) {
+    SDL_UpdateTexture(c.texture, nullptr, texture->rgba.data(), texture->width * 4);
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
+  }
+  images_[texture.get()] = c;
+  return c.texture;
+}
+
+void UiRenderer::Draw(const Engine& engine, const Viewport& viewport, const Selectable* pressed) {
+  ++frame_;
+  Frame f;
+  f.vp = viewport;
+  f.pressed = pressed;
+  f.time = engine.unscaledTime();
+  f.clip = ToSdlInt(viewport.Area());
+
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, Channel(kLetterbox.r), Channel(kLetterbox.g), Channel(kLetterbox.b), 255);
+  SDL_RenderClear(renderer_);
+  if (viewport.scale <= 0) return;
+  // Nothing is drawn over the letterbox bars.
+  SDL_RenderSetClipRect(renderer_, &f.clip);
+  for (GameObject* root : engine.Roots()) DrawNode(f, *root, 0, 0, 1);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  Trim();
+}
+
+void UiRenderer::DrawNode(Frame& f, const GameObject& o, float originX, float originY, float alpha) {
+  if (!o.alive() || !o.activeSelf()) return;
+  const Image* image = nullptr;
+  const RawImage* raw = nullptr;
+  const Text* text = nullptr;
+  const InputField* input = nullptr;
+  const Toggle* toggle = nullptr;
+  const Slider* slider = nullptr;
+  const Selectable* selectable = nullptr;
+  for (const auto& c : o.components()) {
+    if (!c->alive() || !c->enabled()) continue;
+    const Component* p = c.get();
+    if (auto* g = dynamic_cast<const CanvasGroup*>(p)) alpha *= std::clamp(g->alpha, 0.f, 1.f);
+    if (auto* x = dynamic_cast<const Image*>(p); x && !image) image = x;
+    if (auto* x = dynamic_cast<const RawImage*>(p); x && !raw) raw = x;
+    if (auto* x = dynamic_cast<const Text*>(p); x && !text) text = x;
+    if (auto* x = dynamic_cast<const Selectable*>(p); x && !selectable) {
+      selectable = x;
+      input = dynamic_cast<const InputField*>(x);
+      toggle = dynamic_cast<const Toggle*>(x);
+      slider = dynamic_cast<const Slider*>(x);
+    }
+  }
+  if (alpha <= 0.002f) return;  // a fully transparent group hides its whole subtree
+  if (selectable && !selectable->IsInteractable()) alpha *= kDisabledAlpha;
+  const float shade = selectable && selectable == f.pressed ? kPressedShade : 1.f;
+
+  const UiRect ref{originX + o.rect.x, originY + o.rect.y, o.rect.w, o.rect.h};
+  if (image) {
+    DrawImage(f, *image, ref, alpha);
+    if (shade != 1.f) FillRect(f.vp.ToWindow(ref), Color{0, 0, 0, 1 - shade}, alpha);
+  }
+  if (raw) DrawRawImage(f, *raw, ref, alpha);
+  if (text)
+    DrawLabel(f, text->text, text->fontStyle, text->fontSize, text->color, text->alignment, text->wrap, ref, alpha);
+  if (input) DrawInput(f, *input, ref, alpha);
+  if (slider) DrawSlider(f, *slider, ref, alpha);
+  for (const GameObject* child : o.children()) DrawNode(f, *child, ref.x, ref.y, alpha);
+  if (toggle) DrawToggle(f, *toggle, o, ref, alpha);
+}
+
+void UiRenderer::FillRect(const UiRect& w, Color c, float alpha) {
+  float a = c.a * alpha;
+  if (a <= 0 || w.w <= 0 || w.h <= 0) return;
+  SDL_SetRenderDrawBlendMode(renderer_, a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(a));
+  SDL_FRect r = ToSdl(w);
+  SDL_RenderFillRectF(renderer_, &r);
+}
+
+void UiRenderer::DrawTexture(SDL_Texture* t, const UiRect& w, float fill, Color c, float alpha) {
+  int tw = 0, th = 0;
+  SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+  fill = std::clamp(fill, 0.f, 1.f);
+  if (fill <= 0 || c.a * alpha <= 0) return;
+  SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
+  SDL_FRect dst{w.x, w.y, w.w * fill, w.h};
+  SDL_SetTextureColorMod(t, Channel(c.r), Channel(c.g), Channel(c.b));
+  SDL_SetTextureAlphaMod(t, Channel(c.a * alpha));
+  SDL_RenderCopyF(renderer_, t, &src, &dst);
+}
+
+void UiRenderer::DrawImage(Frame& f, const Image& img, const UiRect& r, float alpha) {
+  UiRect w = f.vp.ToWindow(r);
+  float fill = std::clamp(img.fillAmount, 0.f, 1.f);
+  if (img.sprite && img.sprite->texture)
+    if (SDL_Texture* t = ImageTexture(img.sprite->texture)) return DrawTexture(t, w, fill, img.color, alpha);
+  // A plain image is its colour; a partial fill covers the rectangle from the left.
+  w.w *= fill;
+  FillRect(w, img.color, alpha);
+}
+
+void UiRenderer::DrawRawImage(Frame& f, const RawImage& img, const UiRect& r, float alpha) {
+  UiRect w = f.vp.ToWindow(r);
+  if (SDL_Texture* t = ImageTexture(img.texture)) return DrawTexture(t, w, 1, img.color, alpha);
+  FillRect(w, img.color, alpha);
+}
+
+void UiRenderer::DrawLabel(Frame& f, const std::string& text, FontStyle style, int fontSize, Color c,
+                           TextAlign align, bool wrap, const UiRect& r, float alpha) {
+  if (text.empty() || c.a * alpha <= 0) return;
+  UiRect w = f.vp.ToWindow(r);
+  int px = static_cast<int>(std::lround(fontSize * f.vp.scale));
+  int wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(w.w))) : 0;
+  const CachedText* t = RenderText(text, style, px, wrapWidth, align);
+  if (!t) return;
+  float x = AlignedX(align, w.x, w.w, static_cast<float>(t->w));
+  // Centred in the rectangle; text taller than its rectangle starts at the top instead.
+  float y = t->h > w.h ? w.y : w.y + (w.h - t->h) / 2;
+  SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(t->w), static_cast<float>(t->h)};
+  SDL_SetTextureColorMod(t->texture, Channel(c.r), Channel(c.g), Channel(c.b));
+  SDL_SetTextureAlphaMod(t->texture, Channel(c.a * alpha));
+  SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+}
+
+void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, float alpha) {
+  // The field's own Image is its background; the text, caret and focus ring go on top, sized from
+  // the field's height.
+  const float pad = std::max(6.f, r.h * 0.22f);
+  const float fontSize = std::max(10.f, std::round(r.h * 0.42f));
+  UiRect inner = f.vp.ToWindow({r.x + pad, r.y, std::max(0.f, r.w - 2 * pad), r.h});
+  InputVisual v = VisibleInputText(field);
+  int px = static_cast<int>(std::lround(fontSize * f.vp.scale));
+
+  SDL_Rect clip = ToSdlInt(inner);
+  SDL_IntersectRect(&clip, &f.clip, &clip);
+  SDL_RenderSetClipRect(renderer_, &clip);
+  float textRight = inner.x;
+  if (const CachedText* t = RenderText(v.text, v.placeholder ? FontStyle::Italic : FontStyle::Normal, px, 0,
+                                       TextAlign::Left)) {
+    float x = inner.x;
+    // Long text scrolls so that its end, where the caret is, stays in view.
+    if (!v.placeholder && t->w > inner.w) x = inner.x + inner.w - t->w;
+    float y = inner.y + (inner.h - t->h) / 2;
+    Color c = v.placeholder ? kPlaceholder : kInputText;
+    SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(t->w), static_cast<float>(t->h)};
+    SDL_SetTextureColorMod(t->texture, Channel(c.r), Channel(c.g), Channel(c.b));
+    SDL_SetTextureAlphaMod(t->texture, Channel(c.a * alpha));
+    SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+    if (!v.placeholder) textRight = x + t->w;
+  }
+  if (field.isFocused() && std::fmod(f.time, 1.0) < 0.55) {
+    float h = px * 1.15f;
+    float cw = std::max(1.f, std::round(2 * f.vp.scale));
+    FillRect({std::min(textRight + 1, inner.x + inner.w - cw), inner.y + (inner.h - h) / 2, cw, h}, kInputText,
+             alpha);
+  }
+  SDL_RenderSetClipRect(renderer_, &f.clip);
+  if (field.isFocused()) {
+    UiRect w = f.vp.ToWindow(r);
+    float k = std::max(1.f, std::round(2 * f.vp.scale));
+    FillRect({w.x, w.y, w.w, k}, kFocusRing, alpha);
+    FillRect({w.x, w.y + w.h - k, w.w, k}, kFocusRing, alpha);
+    FillRect({w.x, w.y, k, w.h}, kFocusRing, alpha);
+    FillRect({w.x + w.w - k, w.y, k, w.h}, kFocusRing, alpha);
+  }
+}
+
+void UiRenderer::DrawToggle(Frame& f, const Toggle& t, const GameObject& o, const UiRect& r, float alpha) {
+  // The check goes in the toggle's child "Box" when it has one; otherwise the toggle draws its
+  // own box, a square at its left edge.
+  UiRect box{};
+  bool hasBox = false;
+  for (const GameObject* child : o.children())
+    if (child->name() == "Box" && child->activeSelf()) {
+      box = {r.x + child->rect.x, r.y + child->rect.y, child->rect.w, child->rect.h};
+      hasBox = true;
+      break;
+    }
+  if (!hasBox) {
+    float s = std::min(r.h, 32.f);
+    box = {r.x, r.y + (r.h - s) / 2, s, s};
+    FillRect(f.vp.ToWindow(box), kToggleBox, alpha);
+  }
+  if (!t.isOn()) return;
+  DrawLabel(f, "\u2713", FontStyle::Bold, static_cast<int>(std::max(8.f, box.h * 0.9f)), kCheck, TextAlign::Center,
+            false, box, alpha);
+}
+
+void UiRenderer::DrawSlider(Frame& f, const Slider& s, const UiRect& r, float alpha) {
+  float span = s.maxValue - s.minValue;
+  float t = span != 0 ? std::clamp((s.value() - s.minValue) / span, 0.f, 1.f) : 0.f;
+  float trackH = std::max(4.f, r.h * 0.18f);
+  float cy = r.y + r.h / 2;
+  FillRect(f.vp.ToWindow({r.x, cy - trackH / 2, r.w, trackH}), kTrack, alpha);
+  FillRect(f.vp.ToWindow({r.x, cy - trackH / 2, r.w * t, trackH}), kTrackFill, alpha);
+  float handle = std::max(8.f, r.h * 0.7f);
+  FillRect(f.vp.ToWindow({r.x + r.w * t - handle / 2, cy - handle / 2, handle, handle}), kHandle, alpha);
+}
+
+void UiRenderer::Trim() {
+  bool full = texts_.size() > kMaxCachedTexts;
+  if (!full && frame_ % 60 != 0) return;
+  uint64_t keepAfter = full ? frame_ - 1 : (frame_ > kUnusedFrames ? frame_ - kUnusedFrames : 0);
+  std::erase_if(texts_, [&](auto& kv) {
+    if (kv.second.lastUsed > keepAfter) return false;
+    if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+    return true;
+  });
+  std::erase_if(images_, [&](auto& kv) {
+    if (kv.second.lastUsed > keepAfter && !kv.second.source.expired()) return false;
+    if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+    return true;
+  });
+}
+
+}  // namespace kestrova::shell

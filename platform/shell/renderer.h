@@ -1,0 +1,96 @@
+// Draws the engine's widget tree with an SDL renderer: parents before children, siblings in
+// order, hidden objects and their subtrees skipped, CanvasGroup alpha multiplied down the tree.
+// Labels use DejaVu Sans (bold from its bold face, italic slanted by SDL_ttf) rendered at the
+// window's scale so text stays sharp; rendered text and uploaded images are cached and dropped
+// once unused for a few seconds. A Texture is uploaded once: to show new pixels, put a new
+// Texture in the Image's sprite or the RawImage (as a download does), rather than editing the
+// pixels of one already on screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/engine.h"
+#include "platform/shell/viewport.h"
+#include "platform/ui.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace kestrova::shell {
+
+// The folder of Debian's fonts-dejavu-core, or $KESTROVA_FONT_DIR when set.
+std::string DefaultFontDir();
+
+// What an input field shows: its display text (masked for passwords), or the placeholder while
+// it is empty.
+struct InputVisual {
+  std::string text;
+  bool placeholder = false;
+};
+InputVisual VisibleInputText(const InputField& field);
+
+class UiRenderer {
+ public:
+  // SDL_ttf must be initialised (TTF_Init) for the renderer's lifetime.
+  explicit UiRenderer(SDL_Renderer* renderer, std::string fontDir = DefaultFontDir());
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // False when the fonts could not be opened; error() says why. Drawing still shows shapes.
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  // Clears the target to the letterbox colour and draws every root object's tree.
+  // `pressed` is drawn darker (the widget held under the pointer).
+  void Draw(const Engine& engine, const Viewport& viewport, const Selectable* pressed = nullptr);
+
+  size_t cachedTextCount() const { return texts_.size(); }
+  void ClearCaches();
+
+ private:
+  struct CachedText {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    uint64_t lastUsed = 0;
+  };
+  struct CachedImage {
+    std::weak_ptr<Texture> source;
+    const uint8_t* pixels = nullptr;
+    size_t bytes = 0;
+    SDL_Texture* texture = nullptr;
+    uint64_t lastUsed = 0;
+  };
+  struct Frame;
+
+  TTF_Font* Font(FontStyle style, int pixelSize);
+  const CachedText* RenderText(const std::string& text, FontStyle style, int pixelSize, int wrapWidth,
+                               TextAlign align);
+  SDL_Texture* ImageTexture(const std::shared_ptr<Texture>& texture);
+
+  void DrawNode(Frame& f, const GameObject& o, float originX, float originY, float alpha);
+  void FillRect(const UiRect& windowRect, Color c, float alpha);
+  void DrawImage(Frame& f, const Image& img, const UiRect& r, float alpha);
+  void DrawRawImage(Frame& f, const RawImage& img, const UiRect& r, float alpha);
+  void DrawTexture(SDL_Texture* t, const UiRect& windowRect, float fill, Color c, float alpha);
+  void DrawLabel(Frame& f, const std::string& text, FontStyle style, int fontSize, Color c, TextAlign align,
+                 bool wrap, const UiRect& r, float alpha);
+  void DrawInput(Frame& f, const InputField& field, const UiRect& r, float alpha);
+  void DrawToggle(Frame& f, const Toggle& t, const GameObject& o, const UiRect& r, float alpha);
+  void DrawSlider(Frame& f, const Slider& s, const UiRect& r, float alpha);
+  void Trim();
+
+  SDL_Renderer* renderer_;
+  std::string fontDir_;
+  std::string error_;
+  std::unordered_map<int, TTF_Font*> fonts_;  // key: pixel size * 4 + style
+  std::unordered_map<std::string, CachedText> texts_;
+  std::unordered_map<const Texture*, CachedImage> images_;
+  uint64_t frame_ = 0;
+};
+
+}  // namespace kestrova::shell
