@@ -1,4 +1,6 @@
 // The application key, the unauthenticated files, the probe and what the request log may hold.
+#include <algorithm>
+
 #include "tests/backend/backend_fixture.h"
 
 namespace kestrova::backend::testing {
@@ -67,12 +69,15 @@ TEST_F(BackendTest, UnknownPathsAndMissingFieldsAreBrokenRequests) {
 
 TEST_F(BackendTest, RequestLogHoldsMethodPathAndStatusOnly) {
   AddUser("logged@example.com", "Tr0ub4dor-x");
+  const size_t before = LogLines().size();
   Post("login.php", {{"email", "logged@example.com"}, {"password", "Tr0ub4dor-x"}});
   Get("get_settings.php", Key::Wrong);
-  std::vector<std::string> lines = LogLines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "POST /kestrova/login.php 200");
-  EXPECT_EQ(lines.back(), "GET /kestrova/get_settings.php 401");
+  std::vector<std::string> lines = LogLines(before + 2);
+  ASSERT_EQ(lines.size(), before + 2);
+  std::vector<std::string> last(lines.end() - 2, lines.end());
+  std::sort(last.begin(), last.end());
+  EXPECT_EQ(last, (std::vector<std::string>{"GET /kestrova/get_settings.php 401",
+                                            "POST /kestrova/login.php 200"}));
   for (const std::string& l : lines) {
     EXPECT_EQ(l.find("Tr0ub4dor"), std::string::npos) << l;
     EXPECT_EQ(l.find(key_), std::string::npos) << l;

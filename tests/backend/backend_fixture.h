@@ -6,6 +6,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -143,7 +145,15 @@ class BackendTest : public ::testing::Test {
     return id.value_or(0);
   }
 
-  std::vector<std::string> LogLines() {
+  // The server logs a request after its reply has gone out, so a test waits for the line.
+  std::vector<std::string> LogLines(size_t atLeast = 0) {
+    for (int i = 0; i < 200; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(log_mu_);
+        if (log_.size() >= atLeast) return log_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::lock_guard<std::mutex> lock(log_mu_);
     return log_;
   }
