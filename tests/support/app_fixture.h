@@ -36,6 +36,9 @@ class AppFixture : public ::testing::Test {
   // "http://127.0.0.1:PORT/"): backend_base_url = base + "kestrova/", probe_url = base + "probe".
   void UseBackend(const std::string& base);
 
+  // The app's version string, in the build settings and as the device reports it.
+  void SetAppVersion(const std::string& version);
+
   // One frame after advancing the virtual clock by `dt`.
   void Step(double dt = 1.0 / 60);
   // Frames of 1/60 s until `seconds` of virtual time have passed.

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "Scripts/startup/SettingsManager.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/fake_device.h"
+#include "tests/support/script_server.h"
+
+namespace kestrova::testing {
+namespace {
+
+using ScriptReply = Reply;
+using Fields = NameValues;
+
+constexpr const char* kVersion = "/kestrova/version.txt";
+constexpr const char* kSettings = "/kestrova/get_settings.php";
+constexpr const char* kBan = "/kestrova/isBanned.php";
+constexpr const char* kAutoLogin = "/kestrova/auto_login_log.php";
+
+const char* kSettingsOk =
+    R"({"status":"success","settings":{"deposit_enabled":"true","withdraw_enabled":false,"maintenance_mode":"false",)"
+    R"("deposit_disabled_message":"Deposits off","withdraw_disabled_message":"Withdrawals off","maintenance_message":"Back soon"}})";
+
+class BootTest : public AppFixture {
+ protected:
+  BootTest() {
+    UseBackend(server.base());
+    SetAppVersion("1.0.3");
+    server.On("HEAD", "/probe", {200, ""});
+  }
+  void Boot() {
+    LoadScene("BootScene");
+    Settle();
+  }
+  void StoreSession() {
+    prefs().SetString("email", "ann@example.com");
+    prefs().SetString("lid", "L1");
+  }
+  ScriptServer server;
+};
+
+TEST_F(BootTest, VersionFileCases) {
+  struct Case {
+    const char* app;
+    ScriptReply reply;
+    bool upToDate;
+    const char* panel;  // shown instead when not up to date
+  };
+  const Case cases[] = {
+      {"1.0.3", {200, "1.0.3\r\n"}, true, nullptr},
+      {"1.0.3", {200, "  1.0.3  "}, true, nullptr},
+      {"1.0.3-beta", {200, "1.0.3-BETA"}, true, nullptr},
+      {"1.0.3", {200, "1.0.2"}, false, "Canvas/UpdatePanel"},
+      {"1.0.3", {200, "1.0.4"}, false, "Canvas/UpdatePanel"},
+      {"1.0.3", {404, "missing"}, false, "Canvas/MaintenancePanel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.body);
+    server.ClearRoutes();
+    server.ClearRequests();
+    server.On("HEAD", "/probe", {200, ""});
+    server.On("GET", kVersion, c.reply);
+    server.On("GET", kSettings, {200, kSettingsOk});
+    SetAppVersion(c.app);
+    ClearLogs();
+    Boot();
+    EXPECT_EQ(Logged(LogLevel::Info, "Uygulama güncel."), c.upToDate);
+    EXPECT_EQ(server.RequestsTo(kSettings).size(), c.upToDate ? 1u : 0u);
+    if (c.panel) EXPECT_TRUE(Shown(c.panel));
+    EXPECT_TRUE(server.RequestsTo(kVersion).at(0).Header("X-Auth-Key").empty());
+  }
+  EXPECT_TRUE(Logged(LogLevel::Warning, "Versiyon kontrolü yapılamadı: HTTP/1.1 404 Not Found"));
+}
+
+TEST_F(BootTest, VersionFileTimesOutAfterTenSeconds) {
+  server.On("GET", kVersion, Reply::Held());
+  LoadScene("BootScene");
+  PumpUntil([&] { return server.RequestsTo(kVersion).size() == 1; });
+  Advance(9.5);
+  EXPECT_FALSE(Shown("Canvas/MaintenancePanel"));
+  Advance(0.6);
+  Settle();
+  EXPECT_TRUE(Shown("Canvas/MaintenancePanel"));
+  EXPECT_TRUE(LoggedContaining("Versiyon kontrolü yapılamadı: "));
+  EXPECT_EQ(TextOf("Canvas/MaintenancePanel/Message"), "We are currently undergoing maintenance. Please check back later.");
+  server.Release();
+}
+
+TEST_F(BootTest, OfflineStopsBeforeAnyRequest) {
+  device->SetOffline();
+  prefs().SetInt("firstLaunch", 1);
+  Boot();
+  EXPECT_TRUE(Logged(LogLevel::Warning, "İnternet bağlantısı yok, API çağrısı yapılmayacak."));
+  EXPECT_TRUE(server.RequestsTo(kVersion).empty());
+  EXPECT_FALSE(prefs().HasKey("firstLaunch"));
+  EXPECT_FALSE(Shown("Canvas/MaintenancePanel"));
+  EXPECT_FALSE(Shown("Canvas/UpdatePanel"));
+}
+
+TEST_F(BootTest, SettingsFlagsAreCached) {
+  struct Case {
+    const char* body;
+    int deposit, withdraw, maintenance;
+    const char* depositMessage;
+    bool routes;
+  };
+  const Case cases[] = {
+      {R"({"status":"success","settings":{"deposit_enabled":"TRUE ","withdraw_enabled":"1","maintenance_mode":"no","deposit_disabled_message":"D"}})",
+       1, 0, 0, "D", true},
+      {R"({"status":"success","settings":{"deposit_enabled":true,"withdraw_enabled":" true","maintenance_mode":false}})", 1, 1, 0, "", true},
+      {R"({"status":"success"})", 0, 0, 0, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    server.ClearRoutes();
+    server.ClearRequests();
+    server.On("HEAD", "/probe", {200, ""});
+    server.On("GET", kVersion, {200, "1.0.3"});
+    server.On("GET", kSettings, {200, c.body});
+    prefs().DeleteAll();
+    ClearLogs();
+    Boot();
+    EXPECT_TRUE(Logged(LogLevel::Info, "Settings updated & cached."));
+    EXPECT_EQ(prefs().GetInt("deposit_enabled", -1), c.deposit);
+    EXPECT_EQ(prefs().GetInt("withdraw_enabled", -1), c.withdraw);
+    EXPECT_EQ(prefs().GetInt("maintenance_mode", -1), c.maintenance);
+    EXPECT_EQ(prefs().GetString("deposit_disabled_message", "?"), c.depositMessage);
+    EXPECT_TRUE(prefs().HasKey("withdraw_disabled_message"));
+    EXPECT_TRUE(prefs().HasKey("maintenance_message"));
+    Advance(2.9);
+    EXPECT_EQ(engine->activeSceneName(), "BootScene");
+    Advance(0.2);
+    Step();
+    Step();
+    EXPECT_EQ(engine->activeSceneName(), "infoScene");
+  }
+  EXPECT_EQ(server.RequestsTo(kSettings).at(0).Header("X-Auth-Key"), settings.app_key);
+}
+
+TEST_F(BootTest, SettingsRefusedOrBrokenStayOnBootScreen) {
+  struct Case {
+    ScriptReply reply;
+    bool logsFailure;
+  };
+  const Case cases[] = {
+      {{200, R"({"status":"Success","settings":{"deposit_enabled":"true"}})"}, false},
+      {{200, R"({"settings":{}})"}, false},
+      {{200, R"({"status":true})"}, false},
+      {{200, "<html>oops</html>"}, false},
+      {{200, ""}, false},
+      {{500, "error"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.body);
+    server.ClearRoutes();
+    server.ClearRequests();
+    server.On("HEAD", "/probe", {200, ""});
+    server.On("GET", kVersion, {200, "1.0.3"});
+    server.On("GET", kSettings, c.reply);
+    prefs().DeleteAll();
+    ClearLogs();
+    Boot();
+    Advance(4);
+    EXPECT_EQ(engine->activeSceneName(), "BootScene");
+    EXPECT_FALSE(prefs().HasKey("deposit_enabled"));
+    EXPECT_FALSE(Logged(LogLevel::Info, "Settings updated & cached."));
+    EXPECT_EQ(Logged(LogLevel::Error, "Settings fetch failed: HTTP/1.1 500 Internal Server Error"), c.logsFailure);
+  }
+}
+
+TEST_F(BootTest, MaintenanceShowsServerMessageAfterCaching) {
+  server.On("GET", kVersion, {200, "1.0.3"});
+  server.On("GET", kSettings,
+            {200, R"({"status":"success","settings":{"maintenance_mode":"true","maintenance_message":"Back at noon"}})"});
+  StoreSession();
+  Boot();
+  Advance(4);
+  EXPECT_TRUE(Shown("Canvas/MaintenancePanel"));
+  EXPECT_EQ(TextOf("Canvas/MaintenancePanel/Message"), "Back at noon");
+  EXPECT_EQ(prefs().GetInt("maintenance_mode", -1), 1);
+  EXPECT_EQ(prefs().GetString("maintenance_message"), "Back at noon");
+  EXPECT_TRUE(server.RequestsTo(kBan).empty());
+  EXPECT_EQ(engine->activeSceneName(), "BootScene");
+}
+
+TEST_F(BootTest, AutoLoginLogOnlyWithBothKeys) {
+  server.On("GET", kVersion, {200, "1.0.3"});
+  server.On("GET", kSettings, {200, kSettingsOk});
+  server.On("POST", kAutoLogin, {200, "{\"status\":\"success\"}"});
+  prefs().SetString("email", "ann@example.com");
+  Boot();
+  EXPECT_TRUE(server.RequestsTo(kAutoLogin).empty());
+  Advance(3.1);
+  Settle();
+  Step();
+  EXPECT_EQ(engine->activeSceneName(), "infoScene");
+  EXPECT_TRUE(server.RequestsTo(kBan).empty());
+}
+
+TEST_F(BootTest, BanCheckOutcomes) {
+  struct Case {
+    ScriptReply reply;
+    const char* scene;      // where the device ends
+    const char* panel;      // shown on the boot scene, or nullptr
+    bool storeKept;
+    const char* log;        // the line logged, or nullptr
+  };
+  const Case cases[] = {
+      {{200, R"({"status":"active"})"}, "MainScene", nullptr, true, nullptr},
+      {{200, R"({"status":"Banned"})"}, "MainScene", nullptr, true, nullptr},
+      {{200, R"({"message":"no status"})"}, "MainScene", nullptr, true, nullptr},
+      {{200, R"({"status":"banned"})"}, "BootScene", "Canvas/BannedPanel", false, "❌ User is banned. App will not continue."},
+      {{403, "forbidden"}, "BootScene", "Canvas/ErrorPanel", true, "Ban check failed: HTTP/1.1 403 Forbidden"},
+      {{200, "<html>"}, "BootScene", nullptr, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.body);
+    server.ClearRoutes();
+    server.ClearRequests();
+    server.On("HEAD", "/probe", {200, ""});
+    server.On("GET", kVersion, {200, "1.0.3"});
+    server.On("GET", kSettings, {200, kSettingsOk});
+    server.On("POST", kAutoLogin, {200, "logged"});
+    server.On("POST", kBan, c.reply);
+    prefs().DeleteAll();
+    StoreSession();
+    ClearLogs();
+    Boot();
+    EXPECT_TRUE(Logged(LogLevel::Info, "✅ Auto login log sent: logged"));
+    Advance(3.1);
+    Settle();
+    Step();
+    Step();
+    EXPECT_EQ(engine->activeSceneName(), c.scene);
+    if (c.panel) EXPECT_TRUE(Shown(c.panel));
+    EXPECT_EQ(prefs().HasKey("lid"), c.storeKept);
+    if (c.log) EXPECT_TRUE(LoggedContaining(c.log));
+    if (!c.storeKept) EXPECT_FALSE(prefs().HasKey("deposit_enabled"));  // the whole store goes
+    auto bans = server.RequestsTo(kBan);
+    ASSERT_EQ(bans.size(), 1u);
+    EXPECT_EQ(bans[0].form, (Fields{{"email", "ann@example.com"}, {"lid", "L1"}, {"app_version", "1.0.3"}}));
+  }
+}
+
+TEST_F(BootTest, LinkHandlersAndVersionLabel) {
+  server.On("GET", kVersion, {200, "1.0.2"});
+  Boot();
+  ASSERT_TRUE(Shown("Canvas/UpdatePanel"));
+  EXPECT_TRUE(Press("Canvas/UpdatePanel/StoreButton"));
+  EXPECT_EQ(device->openedUrls().back(), settings.store_url);
+  EXPECT_TRUE(Press("Canvas/VersionButton"));
+  EXPECT_EQ(TextOf("Canvas/VersionButton/Text"), "v1.0.3");
+}
+
+}  // namespace
+}  // namespace kestrova::testing
