@@ -109,13 +109,19 @@ class StandinAd {
   std::weak_ptr<StandinAdsSdk::Impl> sdk;
   std::string unit;
   double shownAt = 0;
+  bool opened = false;
+  bool Ready() const {
+    auto s = sdk.lock();
+    if (!s) return false;
+    return state == State::Ready || (s->settings.readyUntilOpened && state == State::Shown && !opened);
+  }
 };
 
 namespace {
 
 class StandinInterstitial final : public InterstitialAd, public StandinAd, public std::enable_shared_from_this<StandinInterstitial> {
  public:
-  bool CanShowAd() const override { return state == State::Ready && !sdk.expired(); }
+  bool CanShowAd() const override { return Ready(); }
   void Destroy() override {
     if (state == State::Gone) return;
     auto s = sdk.lock();
@@ -135,7 +141,7 @@ class StandinInterstitial final : public InterstitialAd, public StandinAd, publi
 
 class StandinRewarded final : public RewardedAd, public StandinAd, public std::enable_shared_from_this<StandinRewarded> {
  public:
-  bool CanShowAd() const override { return state == State::Ready && !sdk.expired(); }
+  bool CanShowAd() const override { return Ready(); }
   void Destroy() override {
     if (state == State::Gone) return;
     auto s = sdk.lock();
@@ -283,6 +289,7 @@ void StandinAdsSdk::Impl::Show(const std::shared_ptr<StandinAd>& ad) {
     auto a = weak.lock();
     if (!a || a->state == StandinAd::State::Gone || showing != a) return;
     a->shownAt = Now();
+    a->opened = true;
     closeAt = settings.showSeconds > 0 ? a->shownAt + settings.showSeconds : -1;
     OpenOverlay();
     a->base().OnAdFullScreenContentOpened.Invoke();

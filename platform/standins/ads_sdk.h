@@ -38,6 +38,8 @@ struct StandinAdsSettings {
   std::string rewardType = "Reward";
   double rewardAmount = 1;
   uint32_t seed = 0;
+  // Some SDKs report a shown ad ready until it is on screen; tests switch this on to meet them.
+  bool readyUntilOpened = false;
 
   // Reads the ads_* keys; a missing or unreadable value keeps the default.
   static StandinAdsSettings FromExtra(const std::map<std::string, std::string>& extra);

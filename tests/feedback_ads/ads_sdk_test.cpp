@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/standins/ads_sdk.h"
+#include "tests/support/app_fixture.h"
+
+namespace kestrova::testing {
+namespace {
+
+TEST(StandinAdsSettingsTest, ReadsItsKeysAndKeepsDefaultsForBadValues) {
+  StandinAdsSettings d;
+  struct Case {
+    std::map<std::string, std::string> extra;
+    double fill, latency, show, failRate;
+    uint32_t seed;
+  } cases[] = {
+      {{}, d.fillRate, d.loadLatency, d.showSeconds, d.showFailRate, 0},
+      {{{"ads_fill_rate", "0.25"}, {"ads_load_latency", "3"}, {"ads_show_seconds", "0"}, {"ads_show_fail_rate", "1"},
+        {"ads_seed", "42"}},
+       0.25, 3, 0, 1, 42},
+      {{{"ads_fill_rate", "lots"}, {"ads_load_latency", ""}, {"ads_show_seconds", "5s"}, {"ads_seed", "-1"}},
+       d.fillRate, d.loadLatency, d.showSeconds, d.showFailRate, 0},
+      {{{"ads_fill_rate", "7"}, {"ads_show_fail_rate", "-2"}, {"ads_load_latency", "-4"}}, 1, 0, d.showSeconds, 0, 0},
+  };
+  for (const Case& c : cases) {
+    StandinAdsSettings s = StandinAdsSettings::FromExtra(c.extra);
+    EXPECT_DOUBLE_EQ(s.fillRate, c.fill);
+    EXPECT_DOUBLE_EQ(s.loadLatency, c.latency);
+    EXPECT_DOUBLE_EQ(s.showSeconds, c.show);
+    EXPECT_DOUBLE_EQ(s.showFailRate, c.failRate);
+    EXPECT_EQ(s.seed, c.seed);
+  }
+}
+
+class AdsSdkTest : public AppFixture {
+ protected:
+  StandinAdsSettings Settings(double initLatency, double loadLatency, double showSeconds) {
+    StandinAdsSettings s;
+    s.initLatency = initLatency;
+    s.loadLatency = loadLatency;
+    s.showSeconds = showSeconds;
+    s.seed = 3;
+    return s;
+  }
+  std::shared_ptr<InterstitialAd> LoadOne(StandinAdsSdk& sdk) {
+    std::shared_ptr<InterstitialAd> ad;
+    sdk.LoadInterstitial("unit", {}, [&](std::shared_ptr<InterstitialAd> a, const AdError*) { ad = a; });
+    for (int i = 0; i < 600 && !ad; ++i) Step();
+    return ad;
+  }
+};
+
+TEST_F(AdsSdkTest, ALoadBeforeInitialisationIsServedAfterItOnTheMainLoop) {
+  StandinAdsSdk sdk(Settings(/*init=*/2, /*load=*/1, 5));
+  bool initialised = false;
+  std::shared_ptr<InterstitialAd> ad;
+  static const AdError kUnset;
+  const AdError* error = &kUnset;
+  bool called = false;
+  sdk.LoadInterstitial("unit-1", {}, [&](std::shared_ptr<InterstitialAd> a, const AdError* e) {
+    called = true;
+    ad = a;
+    error = e;
+  });
+  sdk.Initialize([&] { initialised = true; });
+  EXPECT_FALSE(called) << "never inside the call";
+  Advance(1.9);
+  EXPECT_FALSE(initialised);
+  EXPECT_FALSE(called);
+  Advance(0.2);
+  EXPECT_TRUE(initialised);
+  EXPECT_FALSE(called) << "the load latency counts from the end of initialisation";
+  Advance(1);
+  ASSERT_TRUE(called);
+  ASSERT_NE(ad, nullptr);
+  EXPECT_EQ(error, nullptr);
+  EXPECT_TRUE(ad->CanShowAd());
+  EXPECT_EQ(ad->adUnitId(), "unit-1");
+
+  // A later Initialize completes on the next poll.
+  bool again = false;
+  sdk.Initialize([&] { again = true; });
+  EXPECT_FALSE(again);
+  Step();
+  EXPECT_TRUE(again);
+}
+
+TEST_F(AdsSdkTest, AShownAdIsAFullScreenTreeThatItsCloseButtonEnds) {
+  StandinAdsSdk sdk(Settings(0, 0.2, /*until closed=*/0));
+  auto ad = LoadOne(sdk);
+  ASSERT_NE(ad, nullptr);
+  int opened = 0, closed = 0, failed = 0;
+  ad->OnAdFullScreenContentOpened.AddListener([&] { ++opened; });
+  ad->OnAdFullScreenContentClosed.AddListener([&] { ++closed; });
+  ad->OnAdFullScreenContentFailed.AddListener([&](const AdError&) { ++failed; });
+  ad->Show();
+  EXPECT_FALSE(ad->CanShowAd());
+  EXPECT_EQ(opened, 0);
+  Step();
+  EXPECT_EQ(opened, 1);
+  ASSERT_TRUE(Shown("InterstitialAdOverlay"));
+  EXPECT_EQ(TextOf("InterstitialAdOverlay/Title"), "Ad");
+  EXPECT_EQ(TextOf("InterstitialAdOverlay/Subtitle"), "Test interstitial");
+
+  // It stays across a scene change and until the user closes it.
+  engine->RegisterScene("Other", [](Engine&) {});
+  engine->LoadScene("Other");
+  Advance(30);
+  EXPECT_TRUE(Shown("InterstitialAdOverlay"));
+  EXPECT_EQ(closed, 0);
+  ASSERT_TRUE(Press("InterstitialAdOverlay/CloseButton"));
+  EXPECT_EQ(closed, 0) << "delivered on the next poll, not inside the press";
+  Step();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(Shown("InterstitialAdOverlay"));
+  EXPECT_EQ(failed, 0);
+
+  // A second show of the same ad fails; it never closes twice.
+  ad->Show();
+  Step();
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(AdsSdkTest, FillRateShowLengthAndFailuresFollowTheSettings) {
+  StandinAdsSdk sdk(Settings(0, 0.1, 3));
+  sdk.settings().fillRate = 0;
+  AdError seen;
+  bool filled = true;
+  sdk.LoadInterstitial("u", {}, [&](std::shared_ptr<InterstitialAd> a, const AdError* e) {
+    filled = a != nullptr;
+    if (e) seen = *e;
+  });
+  Advance(0.5);
+  EXPECT_FALSE(filled);
+  EXPECT_EQ(seen.ToString(), "Code: 3, Domain: kestrova.ads.standin, Message: No fill.");
+
+  sdk.settings().fillRate = 1;
+  auto ad = LoadOne(sdk);
+  ASSERT_NE(ad, nullptr);
+  int closed = 0;
+  ad->OnAdFullScreenContentClosed.AddListener([&] { ++closed; });
+  ad->Show();
+  Advance(2.9);
+  EXPECT_EQ(closed, 0);
+  Advance(0.3);
+  EXPECT_EQ(closed, 1) << "closed by itself after the show length";
+
+  sdk.ScriptShows({false});
+  auto other = LoadOne(sdk);
+  int failed = 0, otherClosed = 0;
+  other->OnAdFullScreenContentFailed.AddListener([&](const AdError&) { ++failed; });
+  other->OnAdFullScreenContentClosed.AddListener([&] { ++otherClosed; });
+  other->Show();
+  Advance(5);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(otherClosed, 0);
+  EXPECT_FALSE(Shown("InterstitialAdOverlay"));
+}
+
+TEST_F(AdsSdkTest, ARewardedAdRewardsBeforeItCloses) {
+  StandinAdsSdk sdk(Settings(0, 0.1, 1));
+  std::shared_ptr<RewardedAd> ad;
+  sdk.LoadRewarded("r", {}, [&](std::shared_ptr<RewardedAd> a, const AdError*) { ad = a; });
+  for (int i = 0; i < 60 && !ad; ++i) Step();
+  ASSERT_NE(ad, nullptr);
+  std::vector<std::string> order;
+  ad->OnAdFullScreenContentClosed.AddListener([&] { order.push_back("closed"); });
+  ad->Show([&](const AdReward& r) { order.push_back("reward " + r.type); });
+  Advance(2);
+  EXPECT_EQ(order, (std::vector<std::string>{"reward Reward", "closed"}));
+}
+
+TEST_F(AdsSdkTest, ADestroyedAdReportsNothingMore) {
+  StandinAdsSdk sdk(Settings(0, 0.1, 1));
+  auto ad = LoadOne(sdk);
+  ASSERT_NE(ad, nullptr);
+  int events = 0;
+  ad->OnAdFullScreenContentOpened.AddListener([&] { ++events; });
+  ad->OnAdFullScreenContentClosed.AddListener([&] { ++events; });
+  ad->Show();
+  ad->Destroy();
+  Advance(3);
+  EXPECT_EQ(events, 0);
+  EXPECT_FALSE(ad->CanShowAd());
+  EXPECT_FALSE(sdk.isShowing());
+  EXPECT_FALSE(Shown("InterstitialAdOverlay"));
+}
+
+}  // namespace
+}  // namespace kestrova::testing
