@@ -1,0 +1,147 @@
+// A signed-in user starts the app, sees the demo raffles on the home scene, and joins one through
+// the interstitial gate against the stand-in backend.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "backend/server.h"
+#include "platform/standins/ads_sdk.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/fake_device.h"
+
+namespace kestrova::testing {
+namespace {
+
+// The demo account with 150 tickets.
+constexpr const char* kEmail = "mert@demo.kestrova.test";
+constexpr const char* kLid = "7c2e5b9a14d06f38e2b1c9d4";
+
+StandinAdsSettings JourneyAds() {
+  StandinAdsSettings s;
+  s.initLatency = 0.2;
+  s.loadLatency = 0.5;
+  s.showSeconds = 2;
+  s.seed = 11;
+  return s;
+}
+
+class RaffleJourney : public AppFixture {
+ protected:
+  RaffleJourney() : ads(JourneyAds()) {
+    SetAdsSdk(&ads);
+    backend::ServerOptions o;
+    o.app_key = settings.app_key;
+    o.password_iterations = 1000;
+    o.log = [](const std::string&) {};
+    // The server's clock is the phone's: the demo raffles end relative to it.
+    const int64_t now = clock.UtcMicros() / 1000000;
+    o.clock = [now] { return now; };
+    o.seed_path = (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "backend/seed/demo.json")
+                      .string();
+    backend = std::make_unique<backend::Server>(o);
+    backend::Status started = backend->Start();
+    EXPECT_TRUE(started.ok) << started.error;
+    UseBackend("http://127.0.0.1:" + std::to_string(backend->port()) + "/");
+    EXPECT_TRUE(backend->SetVersion(settings.app_version).ok);
+    prefs().SetString("email", kEmail);
+    prefs().SetString("lid", kLid);
+  }
+  ~RaffleJourney() override {
+    backend->Stop();
+    SetAdsSdk(nullptr);
+  }
+
+  // Frames of game time with the network pumped between them until `done` holds.
+  bool RunUntil(const std::function<bool()>& done, double maxRealSeconds = 15) {
+    return PumpUntil(
+        [&] {
+          if (done()) return true;
+          Step();
+          return done();
+        },
+        maxRealSeconds);
+  }
+  GameObject* Card(const std::string& title) const {
+    GameObject* content = Object("Canvas/RaffleList/Content");
+    if (!content) return nullptr;
+    for (GameObject* card : content->children())
+      if (card->alive() && card->FindChild("TitleTxt")->GetComponent<Text>()->text == title) return card;
+    return nullptr;
+  }
+  static std::string Child(GameObject* card, const char* name) { return card->FindChild(name)->GetComponent<Text>()->text; }
+
+  StandinAdsSdk ads;
+  std::unique_ptr<backend::Server> backend;
+};
+
+TEST_F(RaffleJourney, ASignedInUserJoinsADemoRaffleThroughTheGate) {
+  LoadScene("BootScene");
+  ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "MainScene"; }));
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(RunUntil([&] { return TextOf("Canvas/RaffleList/ListTitle") != "RAFFLES"; }));
+  ASSERT_TRUE(Settle());  // the card images
+
+  // The demo raffles, open and ended, each on its card.
+  EXPECT_EQ(TextOf("Canvas/RaffleList/ListTitle"), "RAFFLES (6)");
+  std::set<std::string> titles;
+  for (GameObject* card : Object("Canvas/RaffleList/Content")->children()) titles.insert(Child(card, "TitleTxt"));
+  EXPECT_EQ(titles, (std::set<std::string>{"Daily Ticket Raffle", "Weekly Coin Raffle", "Monthly Grand Raffle",
+                                           "Phone Giveaway", "Free Welcome Raffle", "New Year Raffle"}));
+  EXPECT_EQ(Child(Card("New Year Raffle"), "StatusLine1"), "Raffle Ended");
+  EXPECT_FALSE(Card("New Year Raffle")->FindChild("JoinBtn")->activeSelf());
+  EXPECT_EQ(Child(Card("Phone Giveaway"), "EntriesTxt"), "19 Entries");
+  EXPECT_EQ(Child(Card("Monthly Grand Raffle"), "EntriesTxt"), "0/100 Users");
+  EXPECT_EQ(Child(Card("Monthly Grand Raffle"), "PrizeTxt"), "250 USDT");
+  EXPECT_NE(Card("Weekly Coin Raffle")->FindChild("IconImg")->GetComponent<Image>()->sprite, nullptr);
+  EXPECT_EQ(Card("Free Welcome Raffle")->FindChild("IconImg")->GetComponent<Image>()->sprite, nullptr);
+  EXPECT_EQ(TextOf("Canvas/Header/TicketText"), "150");
+  const std::string entriesBefore = Child(Card("Weekly Coin Raffle"), "EntriesTxt");
+  EXPECT_EQ(entriesBefore, "0 Entries");
+
+  // The card may be on the next page of the list.
+  GameObject* weekly = Card("Weekly Coin Raffle");
+  for (int i = 0; i < 3 && !weekly->activeInHierarchy(); ++i) {
+    ASSERT_TRUE(Press("Canvas/RaffleList/NextPage"));
+    Step();
+  }
+  ASSERT_TRUE(weekly->activeInHierarchy());
+
+  // Join goes through the gate: the ad first, then the popup.
+  ASSERT_TRUE(weekly->FindChild("JoinBtn")->GetComponent<Button>()->Press());
+  Step();
+  ASSERT_TRUE(Shown("InterstitialAdOverlay"));
+  EXPECT_FALSE(Shown("Canvas/JoinPopup"));
+  Advance(2.5);
+  EXPECT_FALSE(Shown("InterstitialAdOverlay"));
+  ASSERT_TRUE(Shown("Canvas/JoinPopup"));
+  EXPECT_EQ(TextOf("Canvas/JoinPopup/Box/PlayerTicketTxt"), "150");
+
+  ASSERT_TRUE(Press("Canvas/JoinPopup/Box/Plus10Btn"));
+  ASSERT_TRUE(Press("Canvas/JoinPopup/Box/Plus1Btn"));
+  EXPECT_EQ(TextOf("Canvas/JoinPopup/Box/ParticipationInfoTxt"), "Katılım hakkı: 2");
+  ASSERT_TRUE(Press("Canvas/JoinPopup/Box/ConfirmBtn"));
+  ASSERT_TRUE(Settle());
+
+  // Two entries of five tickets were spent (the eleventh ticket was not).
+  EXPECT_TRUE(Shown("Canvas/SuccessPopup"));
+  EXPECT_EQ(TextOf("Canvas/SuccessPopup/Box/MessageTxt"), "Successfully joined \"Weekly Coin Raffle\" with 11 tickets!");
+  EXPECT_EQ(backend->UserTickets(kLid), 140);
+  EXPECT_EQ(TextOf("Canvas/Header/TicketText"), "140");
+  EXPECT_EQ(prefs().GetInt("ticket"), 140);
+  EXPECT_EQ(Child(weekly, "EntriesTxt"), "2 Entries");
+  EXPECT_TRUE(LoggedContaining("Mission Join a Raffle: 1/1"));
+
+  // The next opening reads the new balance.
+  ASSERT_TRUE(Press("Canvas/SuccessPopup/Box/CloseBtn"));
+  ASSERT_TRUE(weekly->FindChild("JoinBtn")->GetComponent<Button>()->Press());
+  Step();
+  Step();
+  ASSERT_TRUE(Shown("Canvas/JoinPopup")) << "inside the interval: no ad this time";
+  EXPECT_EQ(TextOf("Canvas/JoinPopup/Box/PlayerTicketTxt"), "140");
+}
+
+}  // namespace
+}  // namespace kestrova::testing
