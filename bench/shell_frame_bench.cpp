@@ -1,8 +1,11 @@
 // One frame of each of the app's scenes drawn offscreen at 540 x 960 with SDL's software
-// renderer, as the desktop shell draws it. "Warm" is the steady state (text already rendered);
-// "Cold" renders every label again, as the first frame after a scene change does. Labels that
-// the scene fills at run time get a sample text so that they cost what they will.
-// Target: under 4 ms a warm frame for the busiest scene.
+// renderer, as the desktop shell draws it: after the scene's first frame (its components have
+// started; their requests go to a closed loopback port and stay unanswered). "Warm" is the
+// steady state (text already rendered); "Cold" renders every label again, as the first frame
+// after a scene change does. Labels that the scene fills at run time get a sample text so that
+// they cost what they will. "BootScene/NoInternet" is the boot scene under its translucent
+// full-screen connectivity panel, the heaviest frame the scenes can show so far.
+// The target surface is 32-bit RGB, as an X11 window's is. Target: under 4 ms a frame.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -14,6 +17,7 @@
 
 #include "platform/engine.h"
 #include "platform/linux/device_linux.h"
+#include "platform/linux/http_curl.h"
 #include "platform/linux/prefs_sqlite.h"
 #include "platform/linux/secret_memory.h"
 #include "platform/services.h"
@@ -28,11 +32,13 @@ namespace {
 using namespace kestrova;
 
 struct App {
-  App() : prefs(":memory:", secrets), device(settings, "/tmp") {
+  App() : prefs(":memory:", secrets), device(settings, "/tmp"), http(clock) {
     settings.backend_base_url = "http://127.0.0.1:9/kestrova/";
+    settings.probe_url = "http://127.0.0.1:9/probe";
     settings.app_version = "1.0.0";
     Services& s = Platform();
     s.clock = &clock;
+    s.http = &http;
     s.prefs = &prefs;
     s.device = &device;
     s.settings = &settings;
@@ -44,7 +50,8 @@ struct App {
   SqlitePrefStore prefs;
   LinuxDeviceInfo device;
   VirtualClock clock;
-  Engine engine{clock};
+  CurlHttpClient http;
+  Engine engine{clock, &http};
 };
 
 int CountShown(const GameObject& o) {
@@ -54,16 +61,21 @@ int CountShown(const GameObject& o) {
   return n;
 }
 
-void BM_ShellFrame(benchmark::State& state, std::string scene, bool cold) {
+void BM_ShellFrame(benchmark::State& state, std::string scene, bool cold, std::string showPanel) {
   App app;
   TTF_Init();
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGB888);
   SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
   {
     shell::UiRenderer ui(sdl);
     if (!ui.ok()) state.SkipWithError(ui.error().c_str());
     app.engine.LoadScene(scene);
     app.engine.FlushSceneLoad();
+    app.clock.Advance(1.0 / 60);
+    app.engine.Tick();
+    if (!showPanel.empty())
+      for (GameObject* root : app.engine.Roots())
+        if (GameObject* panel = root->FindChild(showPanel)) panel->SetActive(true);
     int widgets = 0;
     for (GameObject* root : app.engine.Roots()) {
       std::vector<Text*> labels;
@@ -96,11 +108,15 @@ const bool registered = [] {
     for (int i = 0; i < engine.SceneCount(); ++i) names.push_back(engine.SceneNameAt(i));
   }
   for (const std::string& name : names) {
-    benchmark::RegisterBenchmark(("BM_ShellFrame/Warm/" + name).c_str(), BM_ShellFrame, name, false)
+    benchmark::RegisterBenchmark(("BM_ShellFrame/Warm/" + name).c_str(), BM_ShellFrame, name, false, "")
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_ShellFrame/Cold/" + name).c_str(), BM_ShellFrame, name, true)
+    benchmark::RegisterBenchmark(("BM_ShellFrame/Cold/" + name).c_str(), BM_ShellFrame, name, true, "")
         ->Unit(benchmark::kMillisecond);
   }
+  for (bool cold : {false, true})
+    benchmark::RegisterBenchmark(cold ? "BM_ShellFrame/Cold/BootScene/NoInternet" : "BM_ShellFrame/Warm/BootScene/NoInternet",
+                                 BM_ShellFrame, std::string(scenes::kBootScene), cold, std::string("NoInternetPanel"))
+        ->Unit(benchmark::kMillisecond);
   return true;
 }();
 
