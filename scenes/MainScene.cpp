@@ -29,9 +29,9 @@ void BuildMainScene(Engine& e) {
   data->refCodeLinkText = refLink;
   data->lidText = lid;
   data->emailText = email;
-  AddRaffleList(e, canvas);
-
+  // The bar goes first so that the raffle popups, drawn later, cover it.
   AddNavigationBar(e, canvas);
+  AddRaffleList(e, canvas);
 }
 
 }  // namespace kestrova::scenes
