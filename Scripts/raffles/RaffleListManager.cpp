@@ -106,6 +106,11 @@ void RaffleListManager::ShowRaffleReply(const std::string& body) {
     LogError("Server error: " + status);
     return;
   }
+  if (response->raffles.size() > kMaxRaffles) {
+    LogWarning("Raffle list: showing " + std::to_string(kMaxRaffles) + " of " +
+               std::to_string(response->raffles.size()) + " raffles");
+    response->raffles.resize(kMaxRaffles);
+  }
   std::vector<std::shared_ptr<RaffleData>> list;
   list.reserve(response->raffles.size());
   for (auto& r : response->raffles) list.push_back(std::make_shared<RaffleData>(std::move(r)));

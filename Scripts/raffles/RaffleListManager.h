@@ -81,6 +81,10 @@ struct RaffleResponse {
 
 class RaffleListManager : public Component {
  public:
+  // More raffles than any real list holds are cut here, so that a broken or hostile reply cannot
+  // bury the screen under cards.
+  static constexpr size_t kMaxRaffles = 500;
+
   RaffleListManager();
 
   Template raffleCardPrefab;

@@ -207,6 +207,15 @@ TEST_F(RaffleScreenTest, OddButReadableListsBuildWhatTheyHold) {
   EXPECT_EQ(Child(blank, "StatusLine1"), "Raffle Ended");
 }
 
+TEST_F(RaffleScreenTest, AnAbsurdlyLongListIsCut) {
+  json raffles = json::array();
+  for (int i = 1; i <= 2000; ++i) raffles.push_back({{"id", i}, {"name", "R"}});
+  Open(ListReply(raffles));
+  EXPECT_EQ(Cards().size(), RaffleListManager::kMaxRaffles);
+  EXPECT_EQ(TextOf("Canvas/RaffleList/ListTitle"), "RAFFLES (500)");
+  EXPECT_TRUE(Logged(LogLevel::Warning, "Raffle list: showing 500 of 2000 raffles"));
+}
+
 TEST_F(RaffleScreenTest, TheShuffleIsAnUnbiasedFisherYates) {
   // A seeded generator makes the order reproducible...
   std::vector<int> a{1, 2, 3, 4, 5, 6, 7, 8}, b = a;
