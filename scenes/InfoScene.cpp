@@ -53,10 +53,13 @@ void BuildInfoScene(Engine& e) {
   // The consent sits on the last slide, under its text.
   Toggle* privacy = MakeToggle(e, last, "AgreePrivacyToggle", "I agree to the Privacy Policy", {60, 520, 420, 48});
   Toggle* terms = MakeToggle(e, last, "AgreeTermsToggle", "I agree to the Terms of Service", {60, 580, 420, 48});
-  MakeButton(e, last, "PrivacyPolicyButton", "Privacy Policy", {40, 660, 220, 52}, palette::kPanel)
-      ->onClick.Bind([intro] { intro->OpenPrivacyPolicy(); });
-  MakeButton(e, last, "TermsButton", "Terms of Service", {280, 660, 220, 52}, palette::kPanel)
-      ->onClick.Bind([intro] { intro->OpenTermsOfService(); });
+  Button* privacyButton = MakeButton(e, last, "PrivacyPolicyButton", "Privacy Policy", {40, 660, 220, 52}, palette::kPanel);
+  privacyButton->onClick.Bind([intro] { intro->OpenPrivacyPolicy(); });
+  Button* termsButton = MakeButton(e, last, "TermsButton", "Terms of Service", {280, 660, 220, 52}, palette::kPanel);
+  termsButton->onClick.Bind([intro] { intro->OpenTermsOfService(); });
+  // Both link labels on one line each.
+  for (Button* link : {privacyButton, termsButton})
+    if (Text* label = ButtonLabel(link)) label->fontSize = 20;
 
   intro->nextButton = MakeButton(e, canvas, "NextButton", "Next", {170, 840, 200, 64});
   intro->startButton = MakeButton(e, canvas, "StartButton", "Start", {170, 840, 200, 64}, palette::kAccent);

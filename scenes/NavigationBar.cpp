@@ -53,7 +53,8 @@ buttonScript* AddNavigationBar(Engine& e, GameObject* canvas) {
                   : current                                         ? palette::kButton
                                                                     : palette::kPanel;
     Button* b = MakeButton(e, bar, items[i].object, items[i].label, {i * slot + 2, 8, slot - 4, kBarHeight - 16}, color);
-    if (Text* label = ButtonLabel(b)) label->fontSize = 16;
+    // Seven slots of 77 units: "Missions" and "Winners" fit on one line at 14.
+    if (Text* label = ButtonLabel(b)) label->fontSize = 14;
     b->onClick.Bind(handlers[i]);
   }
   return buttons;

@@ -9,4 +9,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config ca-certificates curl openssl sqlite3 \
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libsqlite3-dev libcpp-httplib-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev \
-  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core xvfb xauth xdotool >/dev/null
+  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core fonts-noto-color-emoji xvfb xauth xdotool >/dev/null

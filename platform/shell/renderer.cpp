@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace kestrova::shell {
 
@@ -62,6 +63,11 @@ struct UiRenderer::Frame {
   SDL_Rect clip{};
 };
 
+std::string DefaultEmojiFont() {
+  if (const char* path = std::getenv("KESTROVA_EMOJI_FONT"); path && *path) return path;
+  return "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+}
+
 std::string DefaultFontDir() {
   if (const char* dir = std::getenv("KESTROVA_FONT_DIR"); dir && *dir) return dir;
   return "/usr/share/fonts/truetype/dejavu";
@@ -73,8 +79,8 @@ InputVisual VisibleInputText(const InputField& field) {
   return {std::move(shown), false};
 }
 
-UiRenderer::UiRenderer(SDL_Renderer* renderer, std::string fontDir)
-    : renderer_(renderer), fontDir_(std::move(fontDir)) {
+UiRenderer::UiRenderer(SDL_Renderer* renderer, std::string fontDir, std::string emojiFont)
+    : renderer_(renderer), fontDir_(std::move(fontDir)), emojiPath_(std::move(emojiFont)) {
   for (FontStyle s : {FontStyle::Normal, FontStyle::Bold})
     if (!Font(s, 16) && error_.empty()) error_ = "cannot open the DejaVu Sans fonts in " + fontDir_ + ": " + TTF_GetError();
 }
@@ -83,6 +89,7 @@ UiRenderer::~UiRenderer() {
   ClearCaches();
   for (auto& [key, font] : fonts_)
     if (font) TTF_CloseFont(font);
+  if (emoji_) TTF_CloseFont(emoji_);
 }
 
 void UiRenderer::ClearCaches() {
@@ -107,23 +114,138 @@ TTF_Font* UiRenderer::Font(FontStyle style, int pixelSize) {
   return font;
 }
 
+namespace {
+
+// The next code point of UTF-8 text at `i` (advancing it); malformed bytes read as U+FFFD.
+Uint32 NextCodePoint(const std::string& s, size_t& i) {
+  unsigned char lead = s[i];
+  int len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  Uint32 cp = len == 1 ? lead : lead & (0x7F >> len);
+  for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  i += len;
+  return cp;
+}
+
+// Joiners and modifiers that belong to the emoji before them.
+bool JoinsEmoji(Uint32 cp) { return cp == 0xFE0F || cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF); }
+
+}  // namespace
+
+TTF_Font* UiRenderer::EmojiFont() {
+  if (!emojiTried_) {
+    emojiTried_ = true;
+    // A bitmap font: it has one size, scaled to each line when drawn.
+    if (!emojiPath_.empty()) emoji_ = TTF_OpenFont(emojiPath_.c_str(), 109);
+  }
+  return emoji_;
+}
+
+bool UiRenderer::NeedsEmoji(TTF_Font* font, const std::string& text) {
+  bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return false;
+  for (size_t i = 0; i < text.size();) {
+    Uint32 cp = NextCodePoint(text, i);
+    if (cp != '\n' && !TTF_GlyphIsProvided32(font, cp) && !JoinsEmoji(cp)) return EmojiFont() != nullptr;
+  }
+  return false;
+}
+
+SDL_Surface* UiRenderer::RenderMixed(TTF_Font* font, const std::string& text, Color color, TextAlign align) {
+  const int lineH = TTF_FontHeight(font), skip = TTF_FontLineSkip(font);
+  const SDL_Color ink{Channel(color.r), Channel(color.g), Channel(color.b), 255};
+  std::vector<SDL_Surface*> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    // Runs of one font each, laid side by side.
+    std::vector<std::pair<bool, std::string>> runs;
+    for (size_t i = 0; i < line.size();) {
+      size_t at = i;
+      Uint32 cp = NextCodePoint(line, i);
+      bool emoji = !runs.empty() && JoinsEmoji(cp) ? runs.back().first
+                                                   : !TTF_GlyphIsProvided32(font, cp) && TTF_GlyphIsProvided32(emoji_, cp);
+      if (runs.empty() || runs.back().first != emoji) runs.push_back({emoji, ""});
+      runs.back().second += line.substr(at, i - at);
+    }
+    std::vector<std::pair<SDL_Surface*, int>> parts;  // surface, drawn width
+    int width = 0;
+    for (auto& [emoji, run] : runs) {
+      SDL_Surface* s = emoji ? TTF_RenderUTF8_Blended(emoji_, run.c_str(), SDL_Color{255, 255, 255, 255})
+                             : TTF_RenderUTF8_Blended(font, run.c_str(), ink);
+      if (!s) continue;
+      int w = emoji && s->h > 0 ? s->w * lineH / s->h : s->w;
+      parts.push_back({s, w});
+      width += w;
+    }
+    SDL_Surface* l = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), lineH, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (l) {
+      SDL_FillRect(l, nullptr, 0);
+      int x = 0;
+      for (auto& [s, w] : parts) {
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+        SDL_Rect dst{x, 0, w, lineH};
+        if (w == s->w && s->h == lineH)
+          SDL_BlitSurface(s, nullptr, l, &dst);
+        else
+          SDL_BlitScaled(s, nullptr, l, &dst);
+        x += w;
+      }
+      lines.push_back(l);
+    }
+    for (auto& [s, w] : parts) SDL_FreeSurface(s);
+    start = end + 1;
+  }
+  int width = 1;
+  for (SDL_Surface* l : lines) width = std::max(width, l->w);
+  SDL_Surface* out = lines.empty() ? nullptr
+                                   : SDL_CreateRGBSurfaceWithFormat(0, width, skip * (static_cast<int>(lines.size()) - 1) + lineH,
+                                                                    32, SDL_PIXELFORMAT_ARGB8888);
+  if (out) {
+    SDL_FillRect(out, nullptr, 0);
+    int y = 0;
+    for (SDL_Surface* l : lines) {
+      SDL_SetSurfaceBlendMode(l, SDL_BLENDMODE_NONE);
+      SDL_Rect dst{static_cast<int>(AlignedX(align, 0, static_cast<float>(width), static_cast<float>(l->w))), y, l->w, l->h};
+      SDL_BlitSurface(l, nullptr, out, &dst);
+      y += skip;
+    }
+  }
+  for (SDL_Surface* l : lines) SDL_FreeSurface(l);
+  return out;
+}
+
 const UiRenderer::CachedText* UiRenderer::RenderText(const std::string& text, FontStyle style, int pixelSize,
-                                                     int wrapWidth, TextAlign align) {
+                                                     int wrapWidth, TextAlign align, Color color) {
   if (text.empty() || pixelSize <= 0) return nullptr;
+  TTF_Font* font = Font(style, pixelSize);
+  const bool mixed = font && NeedsEmoji(font, text);
   std::string key = std::to_string(pixelSize) + '|' + std::to_string(static_cast<int>(style)) + '|' +
-                    std::to_string(wrapWidth) + '|' + std::to_string(static_cast<int>(align)) + '|' + text;
+                    std::to_string(wrapWidth) + '|' + std::to_string(static_cast<int>(align)) + '|';
+  // Text with emoji carries its colour in the pixels, so the colour is part of its key.
+  if (mixed)
+    key += std::to_string(Channel(color.r)) + ',' + std::to_string(Channel(color.g)) + ',' +
+           std::to_string(Channel(color.b)) + '|';
+  key += text;
   if (auto it = texts_.find(key); it != texts_.end()) {
     it->second.lastUsed = frame_;
     return it->second.texture ? &it->second : nullptr;
   }
   CachedText entry;
   entry.lastUsed = frame_;
-  if (TTF_Font* font = Font(style, pixelSize)) {
+  entry.coloured = mixed;
+  if (font) {
     TTF_SetFontWrappedAlign(font, TtfAlign(align));
-    // Rendered white and tinted when drawn, so one texture serves every colour and alpha.
-    // A wrap width of 0 breaks lines only at newlines.
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                    static_cast<Uint32>(std::max(0, wrapWidth)));
+    // Plain text is rendered white and tinted when drawn, so one texture serves every colour
+    // and alpha. A wrap width of 0 breaks lines only at newlines.
+    SDL_Surface* s = mixed ? RenderMixed(font, text, color, align)
+                           : TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                            static_cast<Uint32>(std::max(0, wrapWidth)));
     if (s) {
       entry.texture = SDL_CreateTextureFromSurface(renderer_, s);
       entry.w = s->w;
@@ -272,13 +394,16 @@ void UiRenderer::DrawLabel(Frame& f, const std::string& text, FontStyle style, i
   UiRect w = f.vp.ToWindow(r);
   int px = static_cast<int>(std::lround(fontSize * f.vp.scale));
   int wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(w.w))) : 0;
-  const CachedText* t = RenderText(text, style, px, wrapWidth, align);
+  const CachedText* t = RenderText(text, style, px, wrapWidth, align, c);
   if (!t) return;
   float x = AlignedX(align, w.x, w.w, static_cast<float>(t->w));
   // Centred in the rectangle; text taller than its rectangle starts at the top instead.
   float y = t->h > w.h ? w.y : w.y + (w.h - t->h) / 2;
   SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(t->w), static_cast<float>(t->h)};
-  SDL_SetTextureColorMod(t->texture, Channel(c.r), Channel(c.g), Channel(c.b));
+  if (t->coloured)
+    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+  else
+    SDL_SetTextureColorMod(t->texture, Channel(c.r), Channel(c.g), Channel(c.b));
   SDL_SetTextureAlphaMod(t->texture, Channel(c.a * alpha));
   SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
 }
@@ -296,16 +421,19 @@ void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, f
   SDL_IntersectRect(&clip, &f.clip, &clip);
   SDL_RenderSetClipRect(renderer_, &clip);
   float textRight = inner.x;
+  const Color ink = v.placeholder ? kPlaceholder : kInputText;
   if (const CachedText* t = RenderText(v.text, v.placeholder ? FontStyle::Italic : FontStyle::Normal, px, 0,
-                                       TextAlign::Left)) {
+                                       TextAlign::Left, ink)) {
     float x = inner.x;
     // Long text scrolls so that its end, where the caret is, stays in view.
     if (!v.placeholder && t->w > inner.w) x = inner.x + inner.w - t->w;
     float y = inner.y + (inner.h - t->h) / 2;
-    Color c = v.placeholder ? kPlaceholder : kInputText;
     SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(t->w), static_cast<float>(t->h)};
-    SDL_SetTextureColorMod(t->texture, Channel(c.r), Channel(c.g), Channel(c.b));
-    SDL_SetTextureAlphaMod(t->texture, Channel(c.a * alpha));
+    if (t->coloured)
+      SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+    else
+      SDL_SetTextureColorMod(t->texture, Channel(ink.r), Channel(ink.g), Channel(ink.b));
+    SDL_SetTextureAlphaMod(t->texture, Channel(ink.a * alpha));
     SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
     if (!v.placeholder) textRight = x + t->w;
   }

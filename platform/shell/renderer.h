@@ -1,7 +1,9 @@
 // Draws the engine's widget tree with an SDL renderer: parents before children, siblings in
 // order, hidden objects and their subtrees skipped, CanvasGroup alpha multiplied down the tree.
 // Labels use DejaVu Sans (bold from its bold face, italic slanted by SDL_ttf) rendered at the
-// window's scale so text stays sharp; rendered text and uploaded images are cached and dropped
+// window's scale so text stays sharp. Characters that DejaVu Sans lacks come from Noto Color
+// Emoji when it is installed, in their own colours and scaled to the line; a label that mixes
+// the two fonts breaks lines only at its newlines; rendered text and uploaded images are cached and dropped
 // once unused for a few seconds. A Texture is uploaded once: to show new pixels, put a new
 // Texture in the Image's sprite or the RawImage (as a download does), rather than editing the
 // pixels of one already on screen.
@@ -18,12 +20,15 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 typedef struct _TTF_Font TTF_Font;
 
 namespace kestrova::shell {
 
 // The folder of Debian's fonts-dejavu-core, or $KESTROVA_FONT_DIR when set.
 std::string DefaultFontDir();
+// Debian's fonts-noto-color-emoji, or $KESTROVA_EMOJI_FONT when set.
+std::string DefaultEmojiFont();
 
 // What an input field shows: its display text (masked for passwords), or the placeholder while
 // it is empty.
@@ -36,7 +41,8 @@ InputVisual VisibleInputText(const InputField& field);
 class UiRenderer {
  public:
   // SDL_ttf must be initialised (TTF_Init) for the renderer's lifetime.
-  explicit UiRenderer(SDL_Renderer* renderer, std::string fontDir = DefaultFontDir());
+  explicit UiRenderer(SDL_Renderer* renderer, std::string fontDir = DefaultFontDir(),
+                      std::string emojiFont = DefaultEmojiFont());
   ~UiRenderer();
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
@@ -56,6 +62,7 @@ class UiRenderer {
   struct CachedText {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
+    bool coloured = false;  // drawn in its own colours (emoji), not tinted
     uint64_t lastUsed = 0;
   };
   struct CachedImage {
@@ -68,8 +75,11 @@ class UiRenderer {
   struct Frame;
 
   TTF_Font* Font(FontStyle style, int pixelSize);
+  TTF_Font* EmojiFont();
+  bool NeedsEmoji(TTF_Font* font, const std::string& text);
+  SDL_Surface* RenderMixed(TTF_Font* font, const std::string& text, Color color, TextAlign align);
   const CachedText* RenderText(const std::string& text, FontStyle style, int pixelSize, int wrapWidth,
-                               TextAlign align);
+                               TextAlign align, Color color);
   SDL_Texture* ImageTexture(const std::shared_ptr<Texture>& texture);
 
   void DrawNode(Frame& f, const GameObject& o, float originX, float originY, float alpha);
@@ -86,6 +96,9 @@ class UiRenderer {
 
   SDL_Renderer* renderer_;
   std::string fontDir_;
+  std::string emojiPath_;
+  TTF_Font* emoji_ = nullptr;
+  bool emojiTried_ = false;
   std::string error_;
   std::unordered_map<int, TTF_Font*> fonts_;  // key: pixel size * 4 + style
   std::unordered_map<std::string, CachedText> texts_;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -323,6 +324,24 @@ TEST_F(Offscreen, TurkishLettersAreInTheFont) {
   for (Uint32 cp : {0x11Fu, 0x11Eu, 0x131u, 0x130u, 0x15Fu, 0x15Eu, 0xE7u, 0xC7u, 0xF6u, 0xD6u, 0xFCu, 0xDCu, 0x2713u})
     EXPECT_TRUE(TTF_GlyphIsProvided32(font, cp)) << std::hex << cp;
   TTF_CloseFont(font);
+}
+
+TEST_F(Offscreen, EmojiComeInTheirOwnColoursBesideTintedText) {
+  if (!std::filesystem::exists(DefaultEmojiFont())) GTEST_SKIP() << "no emoji font at " << DefaultEmojiFont();
+  auto* t = Obj("Label", canvas, {0, 100, 540, 120})->AddComponent<Text>();
+  t->text = "Ödül 🏆";
+  t->fontSize = 60;
+  t->color = Color::Rgb(255, 255, 255);
+  Draw();
+  int coloured = 0, white = 0;
+  for (const Rgb& p : Region(0, 100, 540, 120)) {
+    coloured += std::abs(p.r - p.b) > 60;
+    white += p == Rgb{255, 255, 255};
+  }
+  EXPECT_GT(coloured, 300) << "the trophy is drawn from the colour font, not as a box in the text colour";
+  EXPECT_GT(white, 100) << "the letters keep the label's colour";
+  // Not squeezed into one corner: the emoji is scaled to the line.
+  EXPECT_GT(CountNot(300, 100, 240, 120, kBackdropRgb), 500);
 }
 
 TEST_F(Offscreen, WrappedLabelBreaksIntoLinesAndUnwrappedStaysOnOne) {
