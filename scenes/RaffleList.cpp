@@ -69,7 +69,8 @@ class VerticalStack : public Component {
 GameObject* RaffleCard(Engine& e, GameObject* parent) {
   GameObject* card = Panel(e, parent, "RaffleCard", {0, 0, kCardWidth, kCardHeight}, palette::kPanel);
   Panel(e, card, "IconImg", {8, 7, 72, 72}, Color::Rgb(48, 56, 88));
-  Label(e, card, "TitleTxt", "", {90, 4, 250, 28}, 22, palette::kText, FontStyle::Bold, TextAlign::Left);
+  // 18 keeps the longest demo titles ("Monthly Grand Prize") on the one line the card has.
+  Label(e, card, "TitleTxt", "", {90, 4, 250, 28}, 18, palette::kText, FontStyle::Bold, TextAlign::Left);
   Label(e, card, "PrizeTxt", "", {90, 32, 250, 24}, 20, palette::kAccent, FontStyle::Bold, TextAlign::Left);
   Label(e, card, "EntriesTxt", "", {90, 58, 190, 22}, 16, palette::kMuted, FontStyle::Normal, TextAlign::Left);
   Label(e, card, "TimerTxt", "", {340, 4, 152, 26}, 20, palette::kText, FontStyle::Bold, TextAlign::Right);
