@@ -1,0 +1,10 @@
+#include "platform/services.h"
+
+namespace kestrova {
+
+Services& Platform() {
+  static Services services;
+  return services;
+}
+
+}  // namespace kestrova
