@@ -152,6 +152,7 @@ void ScriptServer::Start(std::unique_ptr<httplib::Server> server) {
     server_.reset();
     return;
   }
+  port_ = port;  // before the thread starts: handlers read it
   thread_ = std::thread([this] {
     // Worker threads are made from this one and inherit the mask.
     sigset_t set;
@@ -163,9 +164,8 @@ void ScriptServer::Start(std::unique_ptr<httplib::Server> server) {
   for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!server_->is_running()) {
     Stop();
-    return;
+    port_ = 0;
   }
-  port_ = port;
 }
 
 void ScriptServer::Stop() {
