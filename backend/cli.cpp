@@ -1,11 +1,9 @@
 #include "backend/cli.h"
 
 #include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "backend/api_common.h"
+#include "platform/settings.h"
 
 namespace kestrova::backend {
 
@@ -36,24 +34,14 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
 }
 
 std::optional<std::string> ReadAppKey(const std::string& settingsPath, std::string& error) {
-  std::ifstream in(settingsPath, std::ios::binary);
-  if (!in) {
-    error = "cannot read settings file " + settingsPath;
+  // The app's own settings reader: the same file kind, the same checks and error texts (which
+  // name the file and the member, never a value).
+  SettingsResult r = LoadBuildSettings(settingsPath, {});
+  if (!r.settings) {
+    error = r.error;
     return std::nullopt;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto root = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
-    error = "settings file " + settingsPath + " is not a JSON object";
-    return std::nullopt;
-  }
-  auto it = root.find("app_key");
-  if (it == root.end() || !it->is_string() || it->get<std::string>().empty()) {
-    error = "settings file " + settingsPath + " has no app_key";
-    return std::nullopt;
-  }
-  return it->get<std::string>();
+  return r.settings->app_key;
 }
 
 CliResult ParseCommandLine(const std::vector<std::string>& args) {

@@ -23,8 +23,8 @@ struct CliResult {
 // Parses the arguments (without the program name) and reads the key from the settings file.
 CliResult ParseCommandLine(const std::vector<std::string>& args);
 
-// "app_key" of a settings file; nullopt with `error` set when the file is unreadable, not a JSON
-// object, or has no non-empty string app_key.
+// "app_key" of a settings file read by LoadBuildSettings; nullopt with `error` set when the file
+// is unreadable or not valid build settings (which need backend_base_url, app_key, app_version).
 std::optional<std::string> ReadAppKey(const std::string& settingsPath, std::string& error);
 
 // "HOST:PORT" or "[V6]:PORT" -> host and port.

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/crypto.h"
+
 namespace kestrova::backend {
 namespace {
 
@@ -42,12 +44,7 @@ bool Derive(std::string_view password, const std::vector<unsigned char>& salt, i
 
 }  // namespace
 
-std::string RandomHexToken(size_t bytes) {
-  std::vector<unsigned char> buf(bytes);
-  if (bytes == 0) return {};
-  if (RAND_bytes(buf.data(), static_cast<int>(bytes)) != 1) return {};
-  return ToHex(buf.data(), bytes);
-}
+std::string RandomHexToken(size_t bytes) { return kestrova::RandomHex(bytes); }
 
 std::string RandomFromAlphabet(std::string_view alphabet, size_t length) {
   if (alphabet.empty() || alphabet.size() > 256) return {};
@@ -97,10 +94,6 @@ bool VerifyPassword(std::string_view password, std::string_view stored) {
   return CRYPTO_memcmp(actual.data(), expected.data(), expected.size()) == 0;
 }
 
-bool SecretEquals(std::string_view a, std::string_view b) {
-  // Length is not secret here (keys have a fixed, public length); the content is.
-  if (a.size() != b.size()) return false;
-  return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
+bool SecretEquals(std::string_view a, std::string_view b) { return ConstantTimeEquals(a, b); }
 
 }  // namespace kestrova::backend

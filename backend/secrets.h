@@ -10,7 +10,7 @@
 
 namespace kestrova::backend {
 
-// `bytes` random bytes as lowercase hex ("" if the generator fails).
+// `bytes` random bytes as lowercase hex (the platform's generator).
 std::string RandomHexToken(size_t bytes);
 
 // `length` characters drawn uniformly from `alphabet` (rejection sampling, no modulo bias).
@@ -29,7 +29,7 @@ std::string HashPassword(std::string_view password, int iterations);
 // True when `password` matches `stored` (constant-time comparison of the derived key).
 bool VerifyPassword(std::string_view password, std::string_view stored);
 
-// Comparison whose time does not depend on where the strings differ.
+// Comparison whose time does not depend on where the strings differ (the platform's).
 bool SecretEquals(std::string_view a, std::string_view b);
 
 }  // namespace kestrova::backend

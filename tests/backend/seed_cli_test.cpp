@@ -201,9 +201,9 @@ TEST(ServerTest, ASecondServerCannotTakeABusyPort) {
 TEST(CliTest, ParsesFlagsAndReadsTheKeyFromTheSettingsFile) {
   fs::path dir = TempDir("cli");
   std::string settings = (dir / "settings.json").string();
-  std::ofstream(settings) << R"({"backend_base_url": "http://127.0.0.1:8787/kestrova/", "app_key": "Key31abcdefghijklmnopqrstuvwxyz"})";
+  std::ofstream(settings) << R"({"backend_base_url": "http://127.0.0.1:8787/kestrova/", "app_key": "Key31abcdefghijklmnopqrstuvwxyz", "app_version": "1.0.0"})";
   std::string noKey = (dir / "nokey.json").string();
-  std::ofstream(noKey) << R"({"app_version": "1.0.0"})";
+  std::ofstream(noKey) << R"({"backend_base_url": "http://127.0.0.1:8787/kestrova/", "app_version": "1.0.0"})";
   std::string notJson = (dir / "bad.json").string();
   std::ofstream(notJson) << "app_key=1";
 
@@ -234,7 +234,7 @@ TEST(CliTest, ParsesFlagsAndReadsTheKeyFromTheSettingsFile) {
       {{"--settings", settings, "--tls-cert", settings}, "together"},
       {{"--settings", settings, "--seed", "/no/such/seed.json"}, "/no/such/seed.json"},
       {{"--settings", noKey}, "app_key"},
-      {{"--settings", notJson}, "not a JSON object"},
+      {{"--settings", notJson}, "not valid JSON"},
       {{"--settings", "/no/such/settings.json"}, "cannot read"},
   };
   for (const Bad& b : bad) {
