@@ -69,15 +69,17 @@ class VerticalStack : public Component {
 GameObject* RaffleCard(Engine& e, GameObject* parent) {
   GameObject* card = Panel(e, parent, "RaffleCard", {0, 0, kCardWidth, kCardHeight}, palette::kPanel);
   Panel(e, card, "IconImg", {8, 7, 72, 72}, Color::Rgb(48, 56, 88));
-  // 18 keeps the longest demo titles ("Monthly Grand Prize") on the one line the card has.
-  Label(e, card, "TitleTxt", "", {90, 4, 250, 28}, 18, palette::kText, FontStyle::Bold, TextAlign::Left);
+  // 18 keeps the longest demo titles ("Monthly Grand Prize") on the one line the card has; a
+  // longer one runs on rather than into the prize line.
+  Label(e, card, "TitleTxt", "", {90, 4, 250, 28}, 18, palette::kText, FontStyle::Bold, TextAlign::Left)->wrap = false;
   Label(e, card, "PrizeTxt", "", {90, 32, 250, 24}, 20, palette::kAccent, FontStyle::Bold, TextAlign::Left);
   Label(e, card, "EntriesTxt", "", {90, 58, 190, 22}, 16, palette::kMuted, FontStyle::Normal, TextAlign::Left);
   Label(e, card, "TimerTxt", "", {340, 4, 152, 26}, 20, palette::kText, FontStyle::Bold, TextAlign::Right);
   Label(e, card, "CostTxt", "", {300, 30, 192, 22}, 15, palette::kMuted, FontStyle::Normal, TextAlign::Right);
   // Closed cards write these where the timer and the join button were; open cards leave them empty.
   Label(e, card, "StatusLine1", "", {300, 4, 192, 26}, 20, palette::kDanger, FontStyle::Bold, TextAlign::Right);
-  Label(e, card, "StatusLine2", "", {392, 56, 100, 26}, 16, palette::kMuted, FontStyle::Italic, TextAlign::Right);
+  Label(e, card, "StatusLine2", "", {392, 56, 100, 26}, 14, palette::kMuted, FontStyle::Italic, TextAlign::Right)->wrap =
+      false;
   Button* details = MakeButton(e, card, "DetailsBtn", "Details", {286, 54, 98, 28}, Color::Rgb(54, 64, 100));
   Button* join = MakeButton(e, card, "JoinBtn", "Join", {392, 54, 100, 28}, palette::kButton);
   ButtonLabel(details)->fontSize = 18;
