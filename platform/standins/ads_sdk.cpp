@@ -78,6 +78,7 @@ struct StandinAdsSdk::Impl : std::enable_shared_from_this<Impl> {
   double closeAt = -1;  // < 0: no self-close
   Ref<GameObject> overlay;
   Ref<GameObject> driver;
+  bool hadDriver = false;
   Counters counters;
 
   double Now() const { return clock ? clock->Now() : Engine::Current().clock().Now(); }
@@ -183,6 +184,18 @@ AdError NoFill() { return {3, kDomain, "No fill."}; }
 
 void StandinAdsSdk::Impl::EnsureDriver() {
   if (driver) return;
+  if (hadDriver) {
+    // The engine that drove us is gone (a test's engine, say): what was pending or on screen
+    // there belongs to components that no longer exist, and its times to another clock.
+    loads.clear();
+    events.clear();
+    showing.reset();
+    closeAt = -1;
+    overlay = nullptr;
+    if (init == InitState::Pending) init = InitState::NotStarted;
+    initCallbacks.clear();
+  }
+  hadDriver = true;
   Engine& e = Engine::Current();
   GameObject* go = e.CreateObject("AdsSdk");
   go->AddComponent<StandinAdsDriver>()->sdk = weak_from_this();

@@ -188,5 +188,26 @@ TEST_F(AdsSdkTest, ADestroyedAdReportsNothingMore) {
   EXPECT_FALSE(Shown("InterstitialAdOverlay"));
 }
 
+TEST_F(AdsSdkTest, AnSdkThatOutlivesItsEngineStartsCleanInTheNextOne) {
+  StandinAdsSdk sdk(Settings(0, 0.1, /*until closed=*/0));
+  auto ad = LoadOne(sdk);
+  ASSERT_NE(ad, nullptr);
+  ad->Show();
+  sdk.LoadInterstitial("pending", {}, [](std::shared_ptr<InterstitialAd>, const AdError*) { FAIL() << "a dead load"; });
+  Step();
+  ASSERT_TRUE(sdk.isShowing());
+
+  engine = std::make_unique<Engine>(clock);
+  auto next = LoadOne(sdk);
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(sdk.isShowing());
+  int opened = 0;
+  next->OnAdFullScreenContentOpened.AddListener([&] { ++opened; });
+  next->Show();
+  Step();
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(Shown("InterstitialAdOverlay"));
+}
+
 }  // namespace
 }  // namespace kestrova::testing
