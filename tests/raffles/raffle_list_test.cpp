@@ -387,10 +387,17 @@ std::string Encode(bool png, int w, int h) {
   return out;
 }
 
+Reply ImageReply(std::string bytes, const char* type) {
+  Reply r;
+  r.body = std::move(bytes);
+  r.contentType = type;
+  return r;
+}
+
 TEST_F(RaffleScreenTest, CardImagesAreDownloadedWithoutKeyAndDecoded) {
-  server.On("GET", "/img/a.png", Reply{200, Encode(true, 6, 4), "image/png"});
-  server.On("GET", "/img/b.jpg", Reply{200, Encode(false, 8, 8), "image/jpeg"});
-  server.On("GET", "/img/broken.png", Reply{200, "\x89PNG\r\n\x1a\nnot really", "image/png"});
+  server.On("GET", "/img/a.png", ImageReply(Encode(true, 6, 4), "image/png"));
+  server.On("GET", "/img/b.jpg", ImageReply(Encode(false, 8, 8), "image/jpeg"));
+  server.On("GET", "/img/broken.png", ImageReply("\x89PNG\r\n\x1a\nnot really", "image/png"));
   server.On("GET", "/img/html.png", Reply::Text("<html>moved</html>"));
   const std::string base = server.base() + "img/";
   Open(ListReply(json::array({Raffle(1, "Png", {{"image_url", base + "a.png"}}),
@@ -412,8 +419,11 @@ TEST_F(RaffleScreenTest, CardImagesAreDownloadedWithoutKeyAndDecoded) {
   for (const char* title : {"Broken", "Html", "Missing", "None"}) EXPECT_EQ(sprite(title), nullptr) << title;
   EXPECT_TRUE(HasLine(LogLevel::Error, "Image load error: HTTP/1.1 404"));
   EXPECT_TRUE(HasLine(LogLevel::Error, "Image load error: unreadable image"));
-  for (const auto& r : server.Requests())
-    if (r.path.starts_with("/img/")) EXPECT_FALSE(r.HasHeader("X-Auth-Key")) << r.path;
+  for (const auto& r : server.Requests()) {
+    if (r.path.starts_with("/img/")) {
+      EXPECT_FALSE(r.HasHeader("X-Auth-Key")) << r.path;
+    }
+  }
   EXPECT_EQ(server.RequestsTo("/img/gone.png").size(), 1u);
 }
 
