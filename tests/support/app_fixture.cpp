@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/crypto.h"
 #include "platform/linux/http_curl.h"
 #include "platform/linux/prefs_sqlite.h"
 #include "scenes/Scenes.h"
@@ -25,7 +26,7 @@ std::string MakeTempDir() {
 
 AppFixture::AppFixture() {
   dataDir = MakeTempDir();
-  settings.app_key = "TestAppKey0123456789abcdefghijk";
+  settings.app_key = RandomHex(16).substr(0, 31);  // a fresh key each run, like a real install
   settings.app_version = "1.0.0";
   settings.website_url = "https://kestrova.example/";
   settings.store_url = "https://store.example/details?id=com.brackwell.kestrova";
