@@ -12,14 +12,10 @@ struct BuildSettings {
   std::string backend_base_url;  // ends with "/kestrova/"
   std::string app_key;           // application key: X-Auth-Key and mini-game signing key
   std::string probe_url;         // public web address probed for connectivity
-  std::string website_url;       // root of the product web site
+  std::string website_url;       // root of the product web site; its pages have fixed names
   std::string store_url;         // store page of com.brackwell.kestrova
   std::string referral_site;     // root of the referral site; links are <root>/ref/<code>
   std::string qr_service_url;    // QR-code image service root
-  std::string privacy_policy_url;
-  std::string terms_url;
-  std::string report_error_url;
-  std::string claim_reward_url;
   std::string interstitial_ad_unit;
   std::string rewarded_ad_unit;
   std::string minigame_rewarded_ad_unit;

@@ -96,7 +96,7 @@ TEST(BuildSettingsFile, ErrorsNameTheFileAndTheProblem) {
       {Minimal(R"(, "api_level": 99999999999)"), {}, "settings.json: member api_level must be an integer"},
       {Minimal(R"(, "airplane_mode": "yes")"), {}, "settings.json: member airplane_mode must be true or false"},
       {Minimal(R"(, "probe_url": {"a": 1})"), {}, "settings.json: member probe_url must be a string"},
-      {Minimal(R"(, "terms_url": null)"), {}, "settings.json: member terms_url must be a string"},
+      {Minimal(R"(, "store_url": null)"), {}, "settings.json: member store_url must be a string"},
       {R"({"app_key": "k", "app_version": "1"})", {}, "settings.json: backend_base_url is required"},
       {R"({"backend_base_url": "https://a/", "app_version": "1"})", {}, "settings.json: app_key is required"},
       {R"({"backend_base_url": "https://a/", "app_key": "k", "app_version": ""})", {}, "settings.json: app_version is required"},

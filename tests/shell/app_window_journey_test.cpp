@@ -214,10 +214,15 @@ class AppWindowJourney : public ::testing::Test {
   }
 
   void Click(const std::string& scene, const std::string& path) {
-    UiRect r = Viewport::Fit(false, static_cast<float>(windowW), static_cast<float>(windowH)).ToWindow(RectOf(scene, path));
-    int x = static_cast<int>(r.x + r.w / 2), y = static_cast<int>(r.y + r.h / 2);
-    ASSERT_TRUE(Sh("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                   " click 1"));
+    UiRect r = RectOf(scene, path);
+    ClickAt(r.x + r.w / 2, r.y + r.h / 2);
+  }
+
+  // A click at a point given in reference units.
+  void ClickAt(float refX, float refY) {
+    UiRect r = Viewport::Fit(false, static_cast<float>(windowW), static_cast<float>(windowH)).ToWindow({refX, refY, 0, 0});
+    ASSERT_TRUE(Sh("xdotool mousemove --window " + window + " " + std::to_string(static_cast<int>(r.x)) + " " +
+                   std::to_string(static_cast<int>(r.y)) + " click 1"));
     Sleep(0.15);
   }
 
@@ -378,6 +383,101 @@ TEST_F(AppWindowJourney, ExistingUserSignsInWithAMaskedPassword) {
   SqlitePrefStore stored((root / "data" / "prefs.sqlite").string(), secrets);
   EXPECT_EQ(stored.GetString("email"), "ayla@demo.kestrova.test");
   EXPECT_EQ(stored.GetString("lid"), "a3f19c07d2e84b6f5c1e9a20");
+}
+
+// Join rows on the first raffles of the demo seed, all users together.
+int64_t JoinRows(backend::Server& server) {
+  int64_t rows = 0;
+  for (int64_t id = 1; id <= 20; ++id) rows += server.store().EntryRowCount(id);
+  return rows;
+}
+
+TEST_F(AppWindowJourney, SignedInUserInspectsAndJoinsARaffleBehindTheAd) {
+  const std::string ayla = "a3f19c07d2e84b6f5c1e9a20";
+  const auto ticketsBefore = server->UserTickets(ayla);
+  ASSERT_TRUE(ticketsBefore.has_value());
+  // The nearly full demo raffle, filled: every open card left takes 20 tickets.
+  for (int64_t id = 1; id <= 20; ++id)
+    if (auto r = server->store().GetRaffle(id); r && r->max_entries > 0 && r->total_entries < r->max_entries) {
+      auto mert = server->store().FindUserByEmail("mert@demo.kestrova.test");
+      ASSERT_TRUE(mert.has_value());
+      ASSERT_TRUE(server->store().AddEntry(id, mert->lid, r->max_entries - r->total_entries, 0, server->Now()));
+    }
+  const int64_t rowsBefore = JoinRows(*server);
+
+  // An ad that stays until its close button is pressed.
+  {
+    std::ifstream in(root / "settings.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.insert(text.rfind('}'), ",  \"ads_show_seconds\": 0\n");
+    std::ofstream(root / "settings.json") << text;
+  }
+  StartApp();
+  ASSERT_FALSE(HasFatalFailure());
+  WaitForScreen("onboarding", [&](const Screen& s) { return s.Is(175, 845, palette::kButton); });
+  for (int i = 0; i < 3; ++i) Click("infoScene", "Canvas/NextButton");
+  Click("infoScene", "Canvas/WalletSlide/AgreePrivacyToggle/Box");
+  Click("infoScene", "Canvas/WalletSlide/AgreeTermsToggle/Box");
+  WaitForScreen("consent", [&](const Screen& s) { return s.Is(175, 845, palette::kAccent); });
+  Click("infoScene", "Canvas/StartButton");
+  UiRect input = RectOf("loginScene", "Canvas/EmailStep/EmailInput");
+  WaitForScreen("login", [&](const Screen& s) { return s.Is(input.x + 3, input.y + 3, Color::Rgb(250, 250, 255)); });
+  Click("loginScene", "Canvas/EmailStep/EmailInput");
+  Type("ayla@demo.kestrova.test");
+  Click("loginScene", "Canvas/EmailStep/LoginButton");
+  UiRect password = RectOf("loginScene", "Canvas/PasswordEntryPanel/PasswordInput");
+  WaitForScreen("sign-in", [&](const Screen& s) { return s.Is(password.x + 3, password.y + 3, Color::Rgb(250, 250, 255)); });
+  Click("loginScene", "Canvas/PasswordEntryPanel/PasswordInput");
+  Type("Ayla2027demo");
+  Click("loginScene", "Canvas/PasswordEntryPanel/SubmitButton");
+
+  // The list: cards in a column; an open card has a Join button at its right end.
+  const UiRect content = RectOf("MainScene", "Canvas/RaffleList/Content");
+  const float joinX = content.x + 442;
+  float joinY = -1;
+  WaitForScreen("raffles", [&](const Screen& s) {
+    if (!s.Is(25, 125, palette::kPanel)) return false;
+    for (float y = content.y; y < content.y + content.h; y += 2)
+      if (s.Is(joinX, y, palette::kButton)) {
+        joinY = y + 6;
+        return true;
+      }
+    return false;
+  });
+  ASSERT_GE(joinY, 0) << "no open raffle on the first page";
+
+  // Details of that card, then back.
+  ClickAt(content.x + 335, joinY);
+  const UiRect detailsBox = RectOf("MainScene", "Canvas/DetailsPopup/Box");
+  WaitForScreen("raffle-details", [&](const Screen& s) {
+    return s.Is(detailsBox.x + 4, detailsBox.y + 4, palette::kPanel) &&
+           s.InkOn({detailsBox.x + 20, detailsBox.y + 16, 440, 40}, palette::kPanel) > 100;
+  });
+  Click("MainScene", "Canvas/DetailsPopup/Box/CloseBtn");
+
+  // Join: the interstitial first, closed by its button; then the join popup.
+  WaitForScreen("raffles-again", [&](const Screen& s) { return s.Is(joinX, joinY, palette::kButton); });
+  ClickAt(joinX, joinY);
+  WaitForScreen("interstitial", [&](const Screen& s) {
+    return s.Is(5, 500, Color::Rgb(8, 8, 12)) && s.Is(410, 40, Color::Rgb(70, 96, 230));
+  });
+  ClickAt(460, 58);  // the ad's close button
+  const UiRect joinBox = RectOf("MainScene", "Canvas/JoinPopup/Box");
+  WaitForScreen("join-popup", [&](const Screen& s) { return s.Is(joinBox.x + 4, joinBox.y + 4, palette::kPanel); });
+  // 20 tickets: whole entries, and the least any demo raffle asks for.
+  Click("MainScene", "Canvas/JoinPopup/Box/Plus10Btn");
+  Click("MainScene", "Canvas/JoinPopup/Box/Plus10Btn");
+  Click("MainScene", "Canvas/JoinPopup/Box/ConfirmBtn");
+  const UiRect successBox = RectOf("MainScene", "Canvas/SuccessPopup/Box");
+  WaitForScreen("joined", [&](const Screen& s) {
+    return s.Is(successBox.x + 4, successBox.y + 4, palette::kPanel) &&
+           s.InkOn({successBox.x + 20, successBox.y + 24, 400, 150}, palette::kPanel) > 100;
+  });
+  Click("MainScene", "Canvas/SuccessPopup/Box/CloseBtn");
+
+  EXPECT_EQ(CloseApp(), 0);
+  EXPECT_EQ(JoinRows(*server), rowsBefore + 1) << "one join written";
+  EXPECT_LE(server->UserTickets(ayla).value_or(-1), *ticketsBefore);
 }
 
 }  // namespace

@@ -31,10 +31,6 @@ AppFixture::AppFixture() {
   settings.website_url = "https://kestrova.example/";
   settings.store_url = "https://store.example/details?id=com.brackwell.kestrova";
   settings.referral_site = "https://ref.example";
-  settings.privacy_policy_url = "https://kestrova.example/privacy_policy.html";
-  settings.terms_url = "https://kestrova.example/terms_of_service.html";
-  settings.report_error_url = "https://kestrova.example/report_error.html";
-  settings.claim_reward_url = "https://kestrova.example/claim_reward.html";
   settings.interstitial_ad_unit = "test-interstitial";
   settings.rewarded_ad_unit = "test-rewarded";
   settings.minigame_rewarded_ad_unit = "test-minigame-rewarded";
