@@ -7,10 +7,8 @@
 //     Target: under 200 microseconds.
 #include <benchmark/benchmark.h>
 
-#include <nlohmann/json.hpp>
-
 #include "Scripts/raffles/RaffleListManager.h"
-#include "platform/datetime.h"
+#include "bench/raffle_reply.h"
 #include "platform/log.h"
 #include "platform/services.h"
 #include "scenes/SceneKit.h"
@@ -19,31 +17,6 @@
 namespace {
 
 using namespace kestrova;
-
-std::string Reply(const ClockSource& clock, int count) {
-  nlohmann::json raffles = nlohmann::json::array();
-  for (int i = 1; i <= count; ++i) {
-    const int64_t end = clock.UtcMicros() + static_cast<int64_t>(30 * 86400 + i * 997) * 1000000;
-    raffles.push_back({{"id", i},
-                       {"name", "Raffle number " + std::to_string(i)},
-                       {"description", "A raffle with three prizes and a long enough description to be real."},
-                       {"end_time", FormatUtc(end, "yyyy-MM-dd HH:mm:ss")},
-                       {"entry_type", i % 7 == 0 ? "free" : "ticket"},
-                       {"ticket_cost", 1 + i % 10},
-                       {"min_ticket_required", 0},
-                       {"max_entries", i % 3 == 0 ? 1000 : 0},
-                       {"max_users", i % 4 == 0 ? 500 : 0},
-                       {"total_entries", i * 3},
-                       {"recurrence_rule", i % 4},
-                       {"total_users", i},
-                       {"image_url", ""},
-                       {"prizes",
-                        {{{"prize_rank", 1}, {"prize_amount", 100.5 + i}, {"prize_type", "usdt"}},
-                         {{"prize_rank", 2}, {"prize_amount", 50}, {"prize_type", "usdt"}},
-                         {{"prize_rank", 3}, {"prize_amount", 10}, {"prize_type", "ticket"}}}}});
-  }
-  return nlohmann::json{{"status", "success"}, {"raffles", raffles}}.dump();
-}
 
 // The list's scene with no network: its own fetch fails at once and is ignored.
 struct ListScene {
@@ -80,8 +53,8 @@ struct ListScene {
 
 void BM_BuildRaffleList(benchmark::State& state) {
   ListScene scene;
-  const std::string body = Reply(scene.clock, 200);
-  const std::string empty = Reply(scene.clock, 0);
+  const std::string body = bench::Reply(scene.clock, 200);
+  const std::string empty = bench::Reply(scene.clock, 0);
   for (auto _ : state) {
     // Each round starts from an empty list, as a scene start does.
     state.PauseTiming();
@@ -97,7 +70,7 @@ BENCHMARK(BM_BuildRaffleList)->Unit(benchmark::kMillisecond);
 
 void RunFrames(benchmark::State& state, double dt) {
   ListScene scene;
-  scene.list->ShowRaffleReply(Reply(scene.clock, 200));
+  scene.list->ShowRaffleReply(bench::Reply(scene.clock, 200));
   scene.Frame(1.0 / 60);
   for (auto _ : state) scene.Frame(dt);
   state.counters["countdowns"] = static_cast<double>(scene.engine->RunningTaskCount());

@@ -4,7 +4,8 @@
 // steady state (text already rendered); "Cold" renders every label again, as the first frame
 // after a scene change does. Labels that the scene fills at run time get a sample text so that
 // they cost what they will. "BootScene/NoInternet" is the boot scene under its translucent
-// full-screen connectivity panel, the heaviest frame the scenes can show so far.
+// full-screen connectivity panel; "MainScene/RaffleCards" the home scene with a full page of
+// raffle cards with their countdowns, the busiest frame the scenes can show so far.
 // The target surface is 32-bit RGB, as an X11 window's is. Target: under 4 ms a frame.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "Scripts/raffles/RaffleListManager.h"
+#include "bench/raffle_reply.h"
 #include "platform/engine.h"
 #include "platform/linux/device_linux.h"
 #include "platform/linux/http_curl.h"
@@ -61,6 +64,9 @@ int CountShown(const GameObject& o) {
   return n;
 }
 
+// After the first frame: the panel to show ("" for none), or a page of raffle cards.
+constexpr const char* kRaffleCards = "raffle cards";
+
 void BM_ShellFrame(benchmark::State& state, std::string scene, bool cold, std::string showPanel) {
   App app;
   TTF_Init();
@@ -73,9 +79,14 @@ void BM_ShellFrame(benchmark::State& state, std::string scene, bool cold, std::s
     app.engine.FlushSceneLoad();
     app.clock.Advance(1.0 / 60);
     app.engine.Tick();
-    if (!showPanel.empty())
+    if (showPanel == kRaffleCards) {
+      if (auto* list = app.engine.FindObjectOfType<RaffleListManager>()) list->ShowRaffleReply(bench::Reply(app.clock, 12));
+      app.clock.Advance(1.0 / 60);
+      app.engine.Tick();
+    } else if (!showPanel.empty()) {
       for (GameObject* root : app.engine.Roots())
         if (GameObject* panel = root->FindChild(showPanel)) panel->SetActive(true);
+    }
     int widgets = 0;
     for (GameObject* root : app.engine.Roots()) {
       std::vector<Text*> labels;
@@ -116,6 +127,10 @@ const bool registered = [] {
   for (bool cold : {false, true})
     benchmark::RegisterBenchmark(cold ? "BM_ShellFrame/Cold/BootScene/NoInternet" : "BM_ShellFrame/Warm/BootScene/NoInternet",
                                  BM_ShellFrame, std::string(scenes::kBootScene), cold, std::string("NoInternetPanel"))
+        ->Unit(benchmark::kMillisecond);
+  for (bool cold : {false, true})
+    benchmark::RegisterBenchmark(cold ? "BM_ShellFrame/Cold/MainScene/RaffleCards" : "BM_ShellFrame/Warm/MainScene/RaffleCards",
+                                 BM_ShellFrame, std::string("MainScene"), cold, std::string(kRaffleCards))
         ->Unit(benchmark::kMillisecond);
   return true;
 }();
