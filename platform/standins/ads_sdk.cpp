@@ -92,10 +92,14 @@ struct StandinAdsSdk::Impl : std::enable_shared_from_this<Impl> {
   }
   void EnsureDriver();
   void StartInit();
-  void Post(std::function<void()> fn) { events.push_back(std::move(fn)); }
+  // An empty callback is dropped here, so that a poll never calls one.
+  void Post(std::function<void()> fn) {
+    if (fn) events.push_back(std::move(fn));
+  }
+  void Queue(PendingLoad load);
   void Poll();
   void Show(const std::shared_ptr<StandinAd>& ad);
-  void OpenOverlay();
+  void OpenOverlay(const char* subtitle);
   void RemoveOverlay();
   bool Close();
 };
@@ -105,6 +109,7 @@ class StandinAd {
   enum class State { Ready, Shown, Gone };
   virtual ~StandinAd() = default;
   virtual FullScreenAd& base() = 0;
+  virtual const char* subtitle() const = 0;
   virtual void GiveReward(const AdReward&) {}
   State state = State::Ready;
   std::weak_ptr<StandinAdsSdk::Impl> sdk;
@@ -116,49 +121,48 @@ class StandinAd {
     if (!s) return false;
     return state == State::Ready || (s->settings.readyUntilOpened && state == State::Shown && !opened);
   }
+  void Release() {
+    if (state == State::Gone) return;
+    auto s = sdk.lock();
+    if (s) ++s->counters.destroys;
+    if (s && s->showing.get() == this) {
+      s->RemoveOverlay();
+      s->showing.reset();
+    }
+    state = State::Gone;
+  }
 };
 
 namespace {
 
-class StandinInterstitial final : public InterstitialAd, public StandinAd, public std::enable_shared_from_this<StandinInterstitial> {
+// What an interstitial and a rewarded ad share: the ready test, destroy and the show request.
+template <class Ad>
+class StandinFullScreenAd : public Ad, public StandinAd, public std::enable_shared_from_this<StandinFullScreenAd<Ad>> {
  public:
   bool CanShowAd() const override { return Ready(); }
-  void Destroy() override {
-    if (state == State::Gone) return;
-    auto s = sdk.lock();
-    if (s) ++s->counters.destroys;
-    if (s && s->showing.get() == static_cast<StandinAd*>(this)) {
-      s->RemoveOverlay();
-      s->showing.reset();
-    }
-    state = State::Gone;
-  }
+  void Destroy() override { Release(); }
   const std::string& adUnitId() const override { return unit; }
-  void Show() override {
-    if (auto s = sdk.lock()) s->Show(shared_from_this());
-  }
   FullScreenAd& base() override { return *this; }
+
+ protected:
+  void RequestShow() {
+    if (auto s = sdk.lock()) s->Show(this->shared_from_this());
+  }
 };
 
-class StandinRewarded final : public RewardedAd, public StandinAd, public std::enable_shared_from_this<StandinRewarded> {
+class StandinInterstitial final : public StandinFullScreenAd<InterstitialAd> {
  public:
-  bool CanShowAd() const override { return Ready(); }
-  void Destroy() override {
-    if (state == State::Gone) return;
-    auto s = sdk.lock();
-    if (s) ++s->counters.destroys;
-    if (s && s->showing.get() == static_cast<StandinAd*>(this)) {
-      s->RemoveOverlay();
-      s->showing.reset();
-    }
-    state = State::Gone;
-  }
-  const std::string& adUnitId() const override { return unit; }
+  void Show() override { RequestShow(); }
+  const char* subtitle() const override { return "Test interstitial"; }
+};
+
+class StandinRewarded final : public StandinFullScreenAd<RewardedAd> {
+ public:
   void Show(std::function<void(const AdReward&)> onReward) override {
     reward_ = std::move(onReward);
-    if (auto s = sdk.lock()) s->Show(shared_from_this());
+    RequestShow();
   }
-  FullScreenAd& base() override { return *this; }
+  const char* subtitle() const override { return "Test rewarded ad"; }
   void GiveReward(const AdReward& r) override {
     auto fn = std::move(reward_);
     reward_ = nullptr;
@@ -179,6 +183,22 @@ class StandinAdsDriver final : public Component {
 };
 
 AdError NoFill() { return {3, kDomain, "No fill."}; }
+
+// Answers one load: a new ad of type `Ad`, or the no-fill error.
+template <class Ad, class Callback>
+void Deliver(const std::shared_ptr<StandinAdsSdk::Impl>& sdk, const std::string& unit, bool filled,
+             const Callback& onResult) {
+  if (!onResult) return;
+  if (!filled) {
+    AdError err = NoFill();
+    onResult(nullptr, &err);
+    return;
+  }
+  auto ad = std::make_shared<Ad>();
+  ad->sdk = sdk;
+  ad->unit = unit;
+  onResult(ad, nullptr);
+}
 
 }  // namespace
 
@@ -201,6 +221,16 @@ void StandinAdsSdk::Impl::EnsureDriver() {
   go->AddComponent<StandinAdsDriver>()->sdk = weak_from_this();
   e.DontDestroyOnLoad(go);
   driver = go;
+}
+
+void StandinAdsSdk::Impl::Queue(PendingLoad load) {
+  EnsureDriver();
+  // A load before initialisation waits for it (and starts it when nobody has).
+  StartInit();
+  load.filled = Draw(scriptedLoads, settings.fillRate);
+  load.waitingForInit = init != InitState::Done;
+  load.due = Now() + settings.loadLatency;
+  loads.push_back(std::move(load));
 }
 
 void StandinAdsSdk::Impl::StartInit() {
@@ -236,29 +266,10 @@ void StandinAdsSdk::Impl::Poll() {
   }
   auto self = shared_from_this();
   for (auto& l : due) {
-    if (l.rewarded) {
-      if (!l.onRewarded) continue;
-      if (!l.filled) {
-        AdError err = NoFill();
-        l.onRewarded(nullptr, &err);
-        continue;
-      }
-      auto ad = std::make_shared<StandinRewarded>();
-      ad->sdk = self;
-      ad->unit = l.adUnitId;
-      l.onRewarded(ad, nullptr);
-    } else {
-      if (!l.onInterstitial) continue;
-      if (!l.filled) {
-        AdError err = NoFill();
-        l.onInterstitial(nullptr, &err);
-        continue;
-      }
-      auto ad = std::make_shared<StandinInterstitial>();
-      ad->sdk = self;
-      ad->unit = l.adUnitId;
-      l.onInterstitial(ad, nullptr);
-    }
+    if (l.rewarded)
+      Deliver<StandinRewarded>(self, l.adUnitId, l.filled, l.onRewarded);
+    else
+      Deliver<StandinInterstitial>(self, l.adUnitId, l.filled, l.onInterstitial);
   }
 
   auto ready = std::move(events);
@@ -304,12 +315,12 @@ void StandinAdsSdk::Impl::Show(const std::shared_ptr<StandinAd>& ad) {
     a->shownAt = Now();
     a->opened = true;
     closeAt = settings.showSeconds > 0 ? a->shownAt + settings.showSeconds : -1;
-    OpenOverlay();
+    OpenOverlay(a->subtitle());
     a->base().OnAdFullScreenContentOpened.Invoke();
   });
 }
 
-void StandinAdsSdk::Impl::OpenOverlay() {
+void StandinAdsSdk::Impl::OpenOverlay(const char* subtitle) {
   RemoveOverlay();
   Engine& e = Engine::Current();
   GameObject* root = e.CreateObject("InterstitialAdOverlay");
@@ -327,7 +338,7 @@ void StandinAdsSdk::Impl::OpenOverlay() {
     return t;
   };
   label("Title", "Ad", {0, 360, 540, 90}, 72, Color::Rgb(255, 184, 28));
-  label("Subtitle", "Test interstitial", {0, 460, 540, 40}, 26, Color::Rgb(240, 242, 250));
+  label("Subtitle", subtitle, {0, 460, 540, 40}, 26, Color::Rgb(240, 242, 250));
 
   GameObject* close = e.CreateObject("CloseButton", root);
   close->rect = {400, 30, 120, 56};
@@ -399,30 +410,19 @@ bool StandinAdsSdk::initialized() const { return impl_->init == Impl::InitState:
 
 void StandinAdsSdk::LoadInterstitial(const std::string& adUnitId, const AdRequest&, InterstitialLoadCallback onResult) {
   ++impl_->counters.interstitialLoads;
-  impl_->EnsureDriver();
-  // A load before initialisation waits for it (and starts it when nobody has).
-  impl_->StartInit();
   Impl::PendingLoad l;
   l.adUnitId = adUnitId;
-  l.filled = impl_->Draw(impl_->scriptedLoads, impl_->settings.fillRate);
-  l.waitingForInit = impl_->init != Impl::InitState::Done;
-  l.due = impl_->Now() + impl_->settings.loadLatency;
   l.onInterstitial = std::move(onResult);
-  impl_->loads.push_back(std::move(l));
+  impl_->Queue(std::move(l));
 }
 
 void StandinAdsSdk::LoadRewarded(const std::string& adUnitId, const AdRequest&, RewardedLoadCallback onResult) {
   ++impl_->counters.rewardedLoads;
-  impl_->EnsureDriver();
-  impl_->StartInit();
   Impl::PendingLoad l;
   l.rewarded = true;
   l.adUnitId = adUnitId;
-  l.filled = impl_->Draw(impl_->scriptedLoads, impl_->settings.fillRate);
-  l.waitingForInit = impl_->init != Impl::InitState::Done;
-  l.due = impl_->Now() + impl_->settings.loadLatency;
   l.onRewarded = std::move(onResult);
-  impl_->loads.push_back(std::move(l));
+  impl_->Queue(std::move(l));
 }
 
 StandinAdsSettings& StandinAdsSdk::settings() { return impl_->settings; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "platform/standins/ads_sdk.h"
@@ -52,38 +53,65 @@ class AdsSdkTest : public AppFixture {
 };
 
 TEST_F(AdsSdkTest, ALoadBeforeInitialisationIsServedAfterItOnTheMainLoop) {
-  StandinAdsSdk sdk(Settings(/*init=*/2, /*load=*/1, 5));
-  bool initialised = false;
-  std::shared_ptr<InterstitialAd> ad;
-  static const AdError kUnset;
-  const AdError* error = &kUnset;
-  bool called = false;
-  sdk.LoadInterstitial("unit-1", {}, [&](std::shared_ptr<InterstitialAd> a, const AdError* e) {
-    called = true;
-    ad = a;
-    error = e;
-  });
-  sdk.Initialize([&] { initialised = true; });
-  EXPECT_FALSE(called) << "never inside the call";
-  Advance(1.9);
-  EXPECT_FALSE(initialised);
-  EXPECT_FALSE(called);
-  Advance(0.2);
-  EXPECT_TRUE(initialised);
-  EXPECT_FALSE(called) << "the load latency counts from the end of initialisation";
-  Advance(1);
-  ASSERT_TRUE(called);
-  ASSERT_NE(ad, nullptr);
-  EXPECT_EQ(error, nullptr);
-  EXPECT_TRUE(ad->CanShowAd());
-  EXPECT_EQ(ad->adUnitId(), "unit-1");
+  // Either kind of load: its result as (ad unit, ready) once it has come.
+  struct Kind {
+    const char* what;
+    std::function<void(StandinAdsSdk&, std::function<void(const FullScreenAd*, const AdError*)>)> load;
+  } kinds[] = {
+      {"interstitial",
+       [](StandinAdsSdk& sdk, auto done) {
+         sdk.LoadInterstitial("unit-1", {}, [done](std::shared_ptr<InterstitialAd> a, const AdError* e) { done(a.get(), e); });
+       }},
+      {"rewarded",
+       [](StandinAdsSdk& sdk, auto done) {
+         sdk.LoadRewarded("unit-1", {}, [done](std::shared_ptr<RewardedAd> a, const AdError* e) { done(a.get(), e); });
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    StandinAdsSdk sdk(Settings(/*init=*/2, /*load=*/1, 5));
+    bool initialised = false;
+    bool called = false, ready = false, errored = true;
+    std::string unit;
+    kind.load(sdk, [&](const FullScreenAd* ad, const AdError* e) {
+      called = true;
+      errored = e != nullptr;
+      if (ad) {
+        ready = ad->CanShowAd();
+        unit = ad->adUnitId();
+      }
+    });
+    sdk.Initialize([&] { initialised = true; });
+    EXPECT_FALSE(called) << "never inside the call";
+    Advance(1.9);
+    EXPECT_FALSE(initialised);
+    EXPECT_FALSE(called);
+    Advance(0.2);
+    EXPECT_TRUE(initialised);
+    EXPECT_FALSE(called) << "the load latency counts from the end of initialisation";
+    Advance(1);
+    ASSERT_TRUE(called);
+    EXPECT_FALSE(errored);
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(unit, "unit-1");
 
-  // A later Initialize completes on the next poll.
-  bool again = false;
-  sdk.Initialize([&] { again = true; });
-  EXPECT_FALSE(again);
-  Step();
-  EXPECT_TRUE(again);
+    // A later Initialize completes on the next poll.
+    bool again = false;
+    sdk.Initialize([&] { again = true; });
+    EXPECT_FALSE(again);
+    Step();
+    EXPECT_TRUE(again);
+  }
+}
+
+TEST_F(AdsSdkTest, InitialiseWithoutACallbackIsHarmless) {
+  StandinAdsSdk sdk(Settings(/*init=*/0.5, 0.1, 1));
+  sdk.Initialize(nullptr);  // while it is pending
+  Advance(1);
+  EXPECT_TRUE(sdk.initialized());
+  sdk.Initialize(nullptr);  // after it is done: would be called on the next poll
+  Advance(1);
+  EXPECT_NE(LoadOne(sdk), nullptr);
 }
 
 TEST_F(AdsSdkTest, AShownAdIsAFullScreenTreeThatItsCloseButtonEnds) {
@@ -157,6 +185,18 @@ TEST_F(AdsSdkTest, FillRateShowLengthAndFailuresFollowTheSettings) {
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(otherClosed, 0);
   EXPECT_FALSE(Shown("InterstitialAdOverlay"));
+
+  // A failure rate of 1 fails every show.
+  sdk.settings().showFailRate = 1;
+  for (int i = 0; i < 3; ++i) {
+    auto next = LoadOne(sdk);
+    ASSERT_NE(next, nullptr);
+    next->OnAdFullScreenContentFailed.AddListener([&](const AdError&) { ++failed; });
+    next->Show();
+    Advance(5);
+  }
+  EXPECT_EQ(failed, 4);
+  EXPECT_EQ(sdk.counters().shows, 1);
 }
 
 TEST_F(AdsSdkTest, ARewardedAdRewardsBeforeItCloses) {
@@ -168,6 +208,8 @@ TEST_F(AdsSdkTest, ARewardedAdRewardsBeforeItCloses) {
   std::vector<std::string> order;
   ad->OnAdFullScreenContentClosed.AddListener([&] { order.push_back("closed"); });
   ad->Show([&](const AdReward& r) { order.push_back("reward " + r.type); });
+  Step();
+  EXPECT_EQ(TextOf("InterstitialAdOverlay/Subtitle"), "Test rewarded ad");
   Advance(2);
   EXPECT_EQ(order, (std::vector<std::string>{"reward Reward", "closed"}));
 }

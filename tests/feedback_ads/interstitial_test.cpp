@@ -267,6 +267,16 @@ TEST_F(GateTest, ALaterGateRemovesItselfAndTheHeldAdSurvivesSceneChanges) {
   EXPECT_TRUE(Logged(LogLevel::Info, kShown));
   WatchAdToTheEnd();
   EXPECT_EQ(runs, 1);
+
+  // The interval since that close holds in the next scene too.
+  engine->LoadScene("Boot");
+  Step();
+  Step();
+  const int shows = sdk.counters().shows;
+  InterstitialAdManager::Instance->ShowAd([&] { ++runs; });
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(sdk.counters().shows, shows);
+  EXPECT_TRUE(LoggedContaining("[AdMob] Reklam 'Cooldown' sürecinde. "));
 }
 
 }  // namespace

@@ -103,13 +103,19 @@ TEST_F(MissionReporterTest, RepliesAreOnlyLogged) {
   }
 }
 
-TEST_F(MissionReporterTest, AnHtmlPageEndsTheTaskQuietly) {
+TEST_F(MissionReporterTest, ABodyThatIsNoJsonObjectEndsTheTaskQuietly) {
   SignIn("ann@example.com", "L1");
-  server.On("POST", kProgress, Reply::Text("<html><body>502</body></html>"));
-  Report("raffle", "", 1);
-  ASSERT_TRUE(Settle());
-  EXPECT_FALSE(LoggedContaining("Mission "));
-  EXPECT_FALSE(LoggedContaining("MissionReporter Error"));
+  for (const char* body : {"<html><body>502</body></html>", "", "[1,2]", "\"done\"", "null", "{\"title\":"}) {
+    SCOPED_TRACE(body);
+    ClearLogs();
+    server.ClearRoutes();
+    server.On("POST", kProgress, Reply::Text(body));
+    Report("raffle", "", 1);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(LoggedContaining("Mission "));
+    EXPECT_FALSE(LoggedContaining("MissionReporter Error"));
+  }
+  EXPECT_EQ(server.RequestsTo(kProgress).size(), 6u);
 }
 
 TEST_F(MissionReporterTest, TheMiniGameRunSendsThreeEventsAmountsZeroIncluded) {
