@@ -5,36 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "backend/server.h"
 #include "platform/standins/android_bridge.h"
-#include "tests/support/app_fixture.h"
+#include "tests/journeys/backend_journey.h"
 #include "tests/support/fake_device.h"
 
 namespace kestrova::testing {
 namespace {
 
-// Holds the backend apart from the app fixture so that it stops after the fixture is gone: the
-// app's HTTP client closes its kept-alive connections first, and the server has none to wait on.
-struct BackendHolder {
-  ~BackendHolder() {
-    if (backend) backend->Stop();
-  }
-  std::unique_ptr<backend::Server> backend;
-};
-
-class AccountJourney : public BackendHolder, public AppFixture {
+class AccountJourney : public BackendJourney {
  protected:
   AccountJourney() {
-    backend::ServerOptions o;
-    o.app_key = settings.app_key;
-    o.password_iterations = 1000;
-    o.log = [](const std::string&) {};
-    backend = std::make_unique<backend::Server>(o);
-    backend::Status started = backend->Start();
-    EXPECT_TRUE(started.ok) << started.error;
-    UseBackend("http://127.0.0.1:" + std::to_string(backend->port()) + "/");
-    EXPECT_TRUE(backend->SetVersion(settings.app_version).ok);
-
+    StartBackend();
     android.SetSecureSetting("android_id", "9774d56d682e549c");
     Platform().android = &android;
     device->SetDeviceUniqueIdentifier("first-device-0001");
@@ -43,13 +24,7 @@ class AccountJourney : public BackendHolder, public AppFixture {
 
   // Frames of game time, with the network pumped between them, until `name` is the active scene.
   bool WaitForScene(const std::string& name, double maxRealSeconds = 10) {
-    return PumpUntil(
-        [&] {
-          if (Scene() == name) return true;
-          Step();
-          return Scene() == name;
-        },
-        maxRealSeconds);
+    return RunUntil([&] { return Scene() == name; }, maxRealSeconds);
   }
   std::string Scene() const { return engine->activeSceneName(); }
 

@@ -6,33 +6,16 @@
 #include <string>
 
 #include "backend/server.h"
-#include "tests/support/app_fixture.h"
+#include "tests/journeys/backend_journey.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/script_server.h"
 
 namespace kestrova::testing {
 namespace {
 
-struct BackendHolder {
-  ~BackendHolder() {
-    if (backend) backend->Stop();
-  }
-  std::unique_ptr<backend::Server> backend;
-};
-
-class BootJourney : public BackendHolder, public AppFixture {
+class BootJourney : public BackendJourney {
  protected:
-  BootJourney() {
-    backend::ServerOptions o;
-    o.app_key = settings.app_key;
-    o.password_iterations = 1000;
-    o.log = [](const std::string&) {};
-    backend = std::make_unique<backend::Server>(o);
-    backend::Status started = backend->Start();
-    EXPECT_TRUE(started.ok) << started.error;
-    UseBackend("http://127.0.0.1:" + std::to_string(backend->port()) + "/");
-    EXPECT_TRUE(backend->SetVersion(settings.app_version).ok);
-  }
+  BootJourney() { StartBackend(); }
 
   backend::UserRecord AddUser(const std::string& email, int64_t tickets, bool banned = false) {
     backend::NewUser u;

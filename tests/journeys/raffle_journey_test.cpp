@@ -2,14 +2,13 @@
 // the interstitial gate against the stand-in backend.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "backend/server.h"
 #include "platform/standins/ads_sdk.h"
-#include "tests/support/app_fixture.h"
+#include "tests/journeys/backend_journey.h"
 #include "tests/support/fake_device.h"
 
 namespace kestrova::testing {
@@ -28,42 +27,21 @@ StandinAdsSettings JourneyAds() {
   return s;
 }
 
-class RaffleJourney : public AppFixture {
+class RaffleJourney : public BackendJourney {
  protected:
   RaffleJourney() : ads(JourneyAds()) {
     SetAdsSdk(&ads);
     backend::ServerOptions o;
-    o.app_key = settings.app_key;
-    o.password_iterations = 1000;
-    o.log = [](const std::string&) {};
     // The server's clock is the phone's: the demo raffles end relative to it.
     const int64_t now = clock.UtcMicros() / 1000000;
     o.clock = [now] { return now; };
-    o.seed_path = (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "backend/seed/demo.json")
-                      .string();
-    backend = std::make_unique<backend::Server>(o);
-    backend::Status started = backend->Start();
-    EXPECT_TRUE(started.ok) << started.error;
-    UseBackend("http://127.0.0.1:" + std::to_string(backend->port()) + "/");
-    EXPECT_TRUE(backend->SetVersion(settings.app_version).ok);
+    o.seed_path = DemoSeed();
+    StartBackend(o);
     prefs().SetString("email", kEmail);
     prefs().SetString("lid", kLid);
   }
-  ~RaffleJourney() override {
-    backend->Stop();
-    SetAdsSdk(nullptr);
-  }
+  ~RaffleJourney() override { SetAdsSdk(nullptr); }
 
-  // Frames of game time with the network pumped between them until `done` holds.
-  bool RunUntil(const std::function<bool()>& done, double maxRealSeconds = 15) {
-    return PumpUntil(
-        [&] {
-          if (done()) return true;
-          Step();
-          return done();
-        },
-        maxRealSeconds);
-  }
   GameObject* Card(const std::string& title) const {
     GameObject* content = Object("Canvas/RaffleList/Content");
     if (!content) return nullptr;
@@ -74,7 +52,6 @@ class RaffleJourney : public AppFixture {
   static std::string Child(GameObject* card, const char* name) { return card->FindChild(name)->GetComponent<Text>()->text; }
 
   StandinAdsSdk ads;
-  std::unique_ptr<backend::Server> backend;
 };
 
 TEST_F(RaffleJourney, ASignedInUserJoinsADemoRaffleThroughTheGate) {
