@@ -67,11 +67,6 @@ int32_t TreeInt(const Json* node) {
   return 0;
 }
 
-bool IsWebAddress(const std::string& url) {
-  std::string head = ToLowerInvariant(url.substr(0, 8));
-  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
-}
-
 }  // namespace
 
 std::optional<int64_t> RaffleData::endDate() const { return ParseDateTimeUtc(end_time, DeviceCulture()); }
@@ -232,10 +227,6 @@ void RaffleListManager::PopulateUI() {
 }
 
 Task RaffleListManager::LoadImageFromURL(std::string url, Ref<Image> targetImage) {
-  if (!IsWebAddress(url)) {
-    LogError("Image load error: not a web address: " + url);
-    co_return;
-  }
   HttpRequest request;
   request.method = "GET";
   request.url = url;

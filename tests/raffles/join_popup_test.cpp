@@ -1,3 +1,5 @@
+#include <climits>
+
 #include "Scripts/feedback/SoundManager.h"
 #include "Scripts/session/MissionReporter.h"
 #include "tests/raffles/raffle_screen.h"
@@ -46,6 +48,7 @@ TEST_F(JoinPopupTest, TheStepperStaysWithinZeroAndTheBalance) {
     const char* count;
     const char* entries;
     bool confirm;
+    bool confirmSendsNothing = false;  // interactable, but the tickets to spend are below 1
   } cases[] = {
       {"capped at the balance", 40, 3, {"Plus100Btn"}, "40", "Katılım hakkı: 13", true},
       {"never below zero", 40, 3, {"Plus1Btn", "Plus1Btn", "Plus1Btn", "Minus5Btn"}, "0", "Katılım hakkı: 0", false},
@@ -60,6 +63,10 @@ TEST_F(JoinPopupTest, TheStepperStaysWithinZeroAndTheBalance) {
       {"cleared", 40, 3, {"Plus10Btn", "ClearBtn"}, "0", "Katılım hakkı: 0", false},
       {"free of cost", 40, 0, {"Plus10Btn"}, "10", "Katılım hakkı: 0", false},
       {"negative cost", 40, -2, {"Plus10Btn"}, "10", "Katılım hakkı: -5", false},
+      // A corrupt stored balance with a corrupt cost: the quotient leaves 32 bits, the
+      // spend is negative, and nothing may overflow or trap.
+      {"extreme stored values", INT32_MIN, -1, {"Plus1Btn", "Minus100Btn"}, "-2147483648",
+       "Katılım hakkı: 2147483648", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,8 +78,8 @@ TEST_F(JoinPopupTest, TheStepperStaysWithinZeroAndTheBalance) {
     EXPECT_EQ(T("JoinTicketCountTxt"), c.count);
     EXPECT_EQ(T("ParticipationInfoTxt"), c.entries);
     EXPECT_EQ(Confirm()->interactable, c.confirm);
-    if (!c.confirm) {
-      EXPECT_FALSE(Press(kBox + "ConfirmBtn"));
+    if (!c.confirm || c.confirmSendsNothing) {
+      EXPECT_EQ(Press(kBox + "ConfirmBtn"), c.confirm);
       Settle();
       EXPECT_TRUE(server.RequestsTo(kJoin).empty());
     }
@@ -157,6 +164,9 @@ TEST_F(JoinPopupTest, RefusalsAndBrokenRepliesKeepThePopupOpen) {
       {"not enough tickets", Reply::Json(R"({"status":"error","message":"Not enough tickets"})"), LogLevel::Warning,
        "⚠️ Join failed: Not enough tickets", false},
       {"no members", Reply::Json("{}"), LogLevel::Warning, "⚠️ Join failed: ", false},
+      {"members of another type", Reply::Json(R"({"status":["success"],"message":7})"), LogLevel::Warning,
+       "⚠️ Join failed: ", false},
+      {"empty body", Reply::Text(""), LogLevel::Error, "JSON parse error: ", false},
       {"banned", Reply::Json(R"({"status":"banned","message":"x"})"), LogLevel::Warning,
        "❌ User is banned, cannot join raffle.", true},
       {"html page", Reply::Text("<html>502</html>"), LogLevel::Error, "JSON parse error: ", false},

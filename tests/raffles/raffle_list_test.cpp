@@ -38,6 +38,11 @@ TEST_F(RaffleScreenTest, CardTextsFollowTheRaffleRecord) {
       {"ten million", {{"prizes", {Prize(1, 1e7, "usdt")}}}, "1E+07 USDT", "12 Entries", "3 Tickets to Join"},
       {"a tenth", {{"prizes", {Prize(1, 0.1, "usdt")}}}, "0,1 USDT", "12 Entries", "3 Tickets to Join"},
       {"huge cost", {{"ticket_cost", 1e30}}, "100 USDT", "12 Entries", "0 Tickets to Join"},
+      // Members of another type keep their defaults instead of stopping the card build.
+      {"wrong types",
+       {{"ticket_cost", "3"}, {"total_entries", "12"}, {"max_users", true},
+        {"prizes", json::array({{{"prize_amount", "100"}, {"prize_type", 5}}, "gold"})}},
+       "0 ", "0 Entries", "0 Tickets to Join"},
   };
   // A Turkish phone: its decimal comma applies, its casing rules must not turn "ticket" into
   // "TİCKET".
@@ -356,24 +361,68 @@ TEST_F(RaffleScreenTest, EntryCountsFindTheirCardByRaffleId) {
 
 TEST_F(RaffleScreenTest, AFailedEntryRefreshChangesNothing) {
   struct Case {
+    const char* what;
     Reply reply;
-    const char* log;
+    const char* log;  // an error line prefix; nullptr: nothing to log
   } cases[] = {
-      {Reply::Json(R"({"status":"error","entries":[{"id":1,"total_entries":50}]})"), "Entry update failed: error"},
-      {Reply::Text("<html>oops</html>"), "Entry update failed: "},
-      {Reply::Text("", 500), "Entry update error: "},
+      {"refused", Reply::Json(R"({"status":"error","entries":[{"id":1,"total_entries":50}]})"),
+       "Entry update failed: error"},
+      {"status of another type", Reply::Json(R"({"status":1,"entries":[{"id":1,"total_entries":50}]})"),
+       "Entry update failed: 1"},
+      {"html page", Reply::Text("<html>oops</html>"), "Entry update failed: "},
+      {"empty body", Reply::Text(""), "Entry update failed: "},
+      {"http error", Reply::Text("", 500), "Entry update error: "},
+      {"entries not a list", Reply::Json(R"({"status":"success","entries":{"id":1,"total_entries":50}})"), nullptr},
+      {"entries a text", Reply::Json(R"({"status":"success","entries":"all"})"), nullptr},
   };
   Open(ListReply(json::array({Raffle(1, "Gold", {{"total_entries", 5}})})));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.log);
+    SCOPED_TRACE(c.what);
     server.ClearRoutes();
     server.On("GET", kRaffleEntries, c.reply);
     ClearLogs();
     list()->RefreshTotalEntriesOnly();
     ASSERT_TRUE(Settle());
-    EXPECT_TRUE(HasLine(LogLevel::Error, c.log));
+    if (c.log) {
+      EXPECT_TRUE(HasLine(LogLevel::Error, c.log));
+    }
     EXPECT_EQ(Child(Card("Gold"), "EntriesTxt"), "5 Entries");
   }
+}
+
+TEST_F(RaffleScreenTest, EntryCountsReadOddNumbersAsWholeNumbersOrZero) {
+  struct Case {
+    const char* what;
+    json value;  // the element's `total_entries`
+    const char* entries;
+  } cases[] = {
+      {"number", 7, "7 Entries"},
+      {"numeric text", "8", "8 Entries"},
+      {"fraction", 3.7, "3 Entries"},
+      {"negative", -2, "-2 Entries"},
+      {"largest", 2147483647, "2147483647 Entries"},
+      {"past 32 bits", 9999999999LL, "0 Entries"},
+      {"far below", -9999999999LL, "0 Entries"},
+      {"huge float", 1e300, "0 Entries"},
+      {"text past 32 bits", "99999999999", "0 Entries"},
+      {"boolean", true, "0 Entries"},
+      {"null", nullptr, "0 Entries"},
+      {"word", "many", "0 Entries"},
+      {"empty text", "", "0 Entries"},
+      {"list", json::array({5}), "0 Entries"},
+      {"object", {{"n", 5}}, "0 Entries"},
+  };
+  json raffles = json::array(), entries = json::array();
+  int id = 1;
+  for (const Case& c : cases) {
+    raffles.push_back(Raffle(id, c.what, {{"total_entries", 1}}));
+    entries.push_back({{"id", id++}, {"total_entries", c.value}, {"total_users", 0}, {"max_users", 0}});
+  }
+  Open(ListReply(raffles));
+  server.On("GET", kRaffleEntries, Reply::Json(json{{"status", "success"}, {"entries", entries}}.dump()));
+  list()->RefreshTotalEntriesOnly();
+  ASSERT_TRUE(Settle());
+  for (const Case& c : cases) EXPECT_EQ(Child(Card(c.what), "EntriesTxt"), c.entries) << c.what;
 }
 
 std::string Encode(bool png, int w, int h) {
