@@ -27,8 +27,9 @@ std::string FormatOptionalDecimals(double value, int maxDecimals, const Culture&
 // zeros dropped, no grouping.
 std::string FormatGeneral(double value, int significantDigits, const Culture& culture);
 
-// Upper-/lower-casing and case-insensitive compare under invariant rules (ASCII letters only;
-// other bytes are kept as they are), so a device with Turkish casing still matches server texts.
+// Upper- and lower-casing under invariant rules (Unicode's simple mappings, no language's own:
+// 'i' stays 'I', never 'İ'; bytes that are not UTF-8 are kept), and a case-insensitive compare of
+// ASCII letters, so a device with Turkish casing still matches server texts.
 std::string ToUpperInvariant(std::string text);
 std::string ToLowerInvariant(std::string text);
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);

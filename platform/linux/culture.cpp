@@ -6,6 +6,9 @@
 #include <string>
 #include <system_error>
 
+#include <locale.h>
+#include <wctype.h>
+
 #include "platform/culture.h"
 
 namespace kestrova {
@@ -151,17 +154,81 @@ std::string FormatOptionalDecimals(double value, int maxDecimals, const Culture&
   return FormatRounded(value, maxDecimals, culture.decimalSeparator, /*trimZeros=*/true);
 }
 
-std::string ToUpperInvariant(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
+namespace {
+
+// The C.UTF-8 locale's character classes carry Unicode's simple case mappings and no language's
+// own rules ('i' upper-cases to 'I', never to 'İ'), which is what invariant casing means.
+locale_t InvariantCType() {
+  static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return loc;
 }
 
-std::string ToLowerInvariant(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
+// Decodes one UTF-8 sequence at text[i]; an invalid or overlong one reads as -1 (one byte).
+int32_t DecodeUtf8(const std::string& text, size_t i, size_t* length) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = b(i);
+  *length = 1;
+  if (lead < 0x80) return lead;
+  const int need = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+  if (need < 0 || i + need >= text.size()) return -1;
+  int32_t cp = lead & (0x3F >> need);
+  for (int k = 1; k <= need; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  static const int32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  *length = static_cast<size_t>(need) + 1;
+  return cp;
 }
+
+void AppendUtf8(std::string& out, int32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Maps every letter of `text` through `map`; bytes that are not valid UTF-8 stay as they are.
+template <typename Map>
+std::string MapLetters(const std::string& text, Map map, char asciiFrom, char asciiTo) {
+  const locale_t loc = InvariantCType();
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    const int32_t cp = DecodeUtf8(text, i, &length);
+    if (cp < 0) {
+      out += text[i];
+    } else if (cp < 0x80) {
+      const char c = text[i];
+      out += c >= asciiFrom && c <= asciiFrom + 25 ? static_cast<char>(c - asciiFrom + asciiTo) : c;
+    } else if (loc == static_cast<locale_t>(nullptr)) {
+      out.append(text, i, length);
+    } else {
+      AppendUtf8(out, static_cast<int32_t>(map(static_cast<wint_t>(cp), loc)));
+    }
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ToUpperInvariant(std::string text) { return MapLetters(text, towupper_l, 'a', 'A'); }
+
+std::string ToLowerInvariant(std::string text) { return MapLetters(text, towlower_l, 'A', 'a'); }
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;

@@ -91,9 +91,25 @@ TEST(FormatOptionalDecimals, DropsTrailingZeros) {
   EXPECT_EQ(FormatOptionalDecimals(1.5, 0, Culture::Invariant()), "2");
 }
 
-TEST(InvariantText, CasingTouchesAsciiOnly) {
-  EXPECT_EQ(ToUpperInvariant("istanbul ığ Çay"), "ISTANBUL ığ ÇAY");
-  EXPECT_EQ(ToLowerInvariant("BANNED İ Ş"), "banned İ Ş");
+TEST(InvariantText, CasingFollowsNoLanguagesRules) {
+  struct Casing {
+    const char* text;
+    const char* upper;
+    const char* lower;
+  };
+  const Casing casings[] = {
+      {"istanbul", "ISTANBUL", "istanbul"},  // never 'İ', whatever the phone's language
+      {"ödül ığ Çay", "ÖDÜL IĞ ÇAY", "ödül ığ çay"},
+      {"BANNED İ Ş", "BANNED İ Ş", "banned i ş"},
+      {"usdt €5 ✅", "USDT €5 ✅", "usdt €5 ✅"},
+      {"bad \xC3 byte \xFF \xE2\x82", "BAD \xC3 BYTE \xFF \xE2\x82", "bad \xC3 byte \xFF \xE2\x82"},
+      {"\xC0\xAF overlong", "\xC0\xAF OVERLONG", "\xC0\xAF overlong"},
+      {"", "", ""},
+  };
+  for (const Casing& c : casings) {
+    EXPECT_EQ(ToUpperInvariant(c.text), c.upper) << c.text;
+    EXPECT_EQ(ToLowerInvariant(c.text), c.lower) << c.text;
+  }
   struct Case {
     const char* a;
     const char* b;
