@@ -231,6 +231,35 @@ class AppWindowJourney : public ::testing::Test {
     Sleep(0.15);
   }
 
+  // From a fresh install to the home scene as the demo user: onboarding with its consent, the
+  // e-mail, then the password, which the input masks.
+  void SignIn() {
+    WaitForScreen("onboarding", [&](const Screen& s) { return s.Is(175, 845, palette::kButton); });
+    for (int i = 0; i < 3; ++i) Click("infoScene", "Canvas/NextButton");
+    Click("infoScene", "Canvas/WalletSlide/AgreePrivacyToggle/Box");
+    Click("infoScene", "Canvas/WalletSlide/AgreeTermsToggle/Box");
+    WaitForScreen("consent", [&](const Screen& s) { return s.Is(175, 845, palette::kAccent); });
+    Click("infoScene", "Canvas/StartButton");
+
+    UiRect input = RectOf("loginScene", "Canvas/EmailStep/EmailInput");
+    WaitForScreen("login", [&](const Screen& s) { return s.Is(input.x + 3, input.y + 3, Color::Rgb(250, 250, 255)); });
+    Click("loginScene", "Canvas/EmailStep/EmailInput");
+    Type("ayla@demo.kestrova.test");
+    Click("loginScene", "Canvas/EmailStep/LoginButton");
+
+    UiRect password = RectOf("loginScene", "Canvas/PasswordEntryPanel/PasswordInput");
+    WaitForScreen("sign-in", [&](const Screen& s) {
+      return s.Is(password.x + 3, password.y + 3, Color::Rgb(250, 250, 255)) && s.Is(125, 425, palette::kButton) &&
+             !s.Is(45, 425, palette::kPanel);
+    });
+    Click("loginScene", "Canvas/PasswordEntryPanel/PasswordInput");
+    Type("Ayla2027demo");
+    WaitForScreen("sign-in-typed", [&](const Screen& s) {
+      return s.InkOn({password.x + 10, password.y + 8, password.w - 20, password.h - 16}, Color::Rgb(250, 250, 255)) > 100;
+    });
+    Click("loginScene", "Canvas/PasswordEntryPanel/SubmitButton");
+  }
+
   // Asks the app for a screenshot and reads it.
   Screen Shoot() {
     Screen s;
@@ -352,30 +381,7 @@ TEST_F(AppWindowJourney, NewUserOnboardsRegistersAndReachesHome) {
 TEST_F(AppWindowJourney, ExistingUserSignsInWithAMaskedPassword) {
   StartApp();
   ASSERT_FALSE(HasFatalFailure());
-  WaitForScreen("onboarding", [&](const Screen& s) { return s.Is(175, 845, palette::kButton); });
-  for (int i = 0; i < 3; ++i) Click("infoScene", "Canvas/NextButton");
-  Click("infoScene", "Canvas/WalletSlide/AgreePrivacyToggle/Box");
-  Click("infoScene", "Canvas/WalletSlide/AgreeTermsToggle/Box");
-  WaitForScreen("consent", [&](const Screen& s) { return s.Is(175, 845, palette::kAccent); });
-  Click("infoScene", "Canvas/StartButton");
-
-  UiRect input = RectOf("loginScene", "Canvas/EmailStep/EmailInput");
-  WaitForScreen("login", [&](const Screen& s) { return s.Is(input.x + 3, input.y + 3, Color::Rgb(250, 250, 255)); });
-  Click("loginScene", "Canvas/EmailStep/EmailInput");
-  Type("ayla@demo.kestrova.test");
-  Click("loginScene", "Canvas/EmailStep/LoginButton");
-
-  UiRect password = RectOf("loginScene", "Canvas/PasswordEntryPanel/PasswordInput");
-  WaitForScreen("sign-in", [&](const Screen& s) {
-    return s.Is(password.x + 3, password.y + 3, Color::Rgb(250, 250, 255)) && s.Is(125, 425, palette::kButton) &&
-           !s.Is(45, 425, palette::kPanel);
-  });
-  Click("loginScene", "Canvas/PasswordEntryPanel/PasswordInput");
-  Type("Ayla2027demo");
-  WaitForScreen("sign-in-typed", [&](const Screen& s) {
-    return s.InkOn({password.x + 10, password.y + 8, password.w - 20, password.h - 16}, Color::Rgb(250, 250, 255)) > 100;
-  });
-  Click("loginScene", "Canvas/PasswordEntryPanel/SubmitButton");
+  SignIn();
   WaitForScreen("home-signed-in", [&](const Screen& s) { return s.Is(25, 125, palette::kPanel) && s.Is(270, 879, palette::kPanel); });
 
   EXPECT_EQ(CloseApp(), 0);
@@ -414,22 +420,7 @@ TEST_F(AppWindowJourney, SignedInUserInspectsAndJoinsARaffleBehindTheAd) {
   }
   StartApp();
   ASSERT_FALSE(HasFatalFailure());
-  WaitForScreen("onboarding", [&](const Screen& s) { return s.Is(175, 845, palette::kButton); });
-  for (int i = 0; i < 3; ++i) Click("infoScene", "Canvas/NextButton");
-  Click("infoScene", "Canvas/WalletSlide/AgreePrivacyToggle/Box");
-  Click("infoScene", "Canvas/WalletSlide/AgreeTermsToggle/Box");
-  WaitForScreen("consent", [&](const Screen& s) { return s.Is(175, 845, palette::kAccent); });
-  Click("infoScene", "Canvas/StartButton");
-  UiRect input = RectOf("loginScene", "Canvas/EmailStep/EmailInput");
-  WaitForScreen("login", [&](const Screen& s) { return s.Is(input.x + 3, input.y + 3, Color::Rgb(250, 250, 255)); });
-  Click("loginScene", "Canvas/EmailStep/EmailInput");
-  Type("ayla@demo.kestrova.test");
-  Click("loginScene", "Canvas/EmailStep/LoginButton");
-  UiRect password = RectOf("loginScene", "Canvas/PasswordEntryPanel/PasswordInput");
-  WaitForScreen("sign-in", [&](const Screen& s) { return s.Is(password.x + 3, password.y + 3, Color::Rgb(250, 250, 255)); });
-  Click("loginScene", "Canvas/PasswordEntryPanel/PasswordInput");
-  Type("Ayla2027demo");
-  Click("loginScene", "Canvas/PasswordEntryPanel/SubmitButton");
+  SignIn();
 
   // The list: cards in a column; an open card has a Join button at its right end.
   const UiRect content = RectOf("MainScene", "Canvas/RaffleList/Content");
