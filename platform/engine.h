@@ -308,6 +308,10 @@ class Component : public EngineObject {
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
   bool started_ = false;
   bool pendingCreate_ = false;  // created inside a build; Awake waits for the builder
+  // Whether this component ever started a task or a delayed call: stopping those of one that
+  // never did is then free, which keeps tearing down large scenes linear.
+  bool hadTasks_ = false;
+  bool hadCalls_ = false;
 };
 
 class GameObject : public EngineObject {

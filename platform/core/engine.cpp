@@ -110,6 +110,7 @@ void Component::Invoke(const std::string& name, double delaySeconds, std::functi
 void Component::InvokeRepeating(const std::string& name, double delaySeconds, double repeatSeconds,
                                 std::function<void()> fn) {
   Engine& e = engine();
+  hadCalls_ = true;
   e.calls_.push_back(
       {this, lifeToken(), name, e.gameTime_ + std::max(0.0, delaySeconds), repeatSeconds, std::move(fn), ++e.nextCallSeq_});
 }
@@ -374,11 +375,13 @@ void Engine::DestroyComponentNow(Component* c) {
 }
 
 void Engine::StopTasksOf(Component* c) {
+  if (!c->hadTasks_) return;
   for (auto& t : tasks_)
     if (t->owner == c) t->dead = true;
 }
 
 void Engine::CancelInvokesOf(Component* c, const std::string* name) {
+  if (!c->hadCalls_) return;
   for (auto& call : calls_)
     if (call.owner == c && (!name || call.name == *name)) call.cancelled = true;
 }
@@ -391,6 +394,7 @@ TaskHandle Engine::StartTask(Component* owner, Task task) {
                "' is inactive!");
     return {};
   }
+  owner->hadTasks_ = true;
   auto root = std::make_unique<TaskRoot>();
   TaskRoot* r = root.get();
   r->id = ++nextTaskId_;
