@@ -40,10 +40,18 @@ std::optional<Json> ReplyTree(const std::string& body, bool& rejected) {
   return tree;
 }
 
-// A member that is a non-empty JSON string; anything else is not usable as an id or password.
+// A member that is a non-empty JSON string; anything else is not usable as a session id.
 const Json* NonEmptyString(const Json& tree, std::string_view name) {
   const Json* m = JsonMember(tree, name);
   return m && m->is_string() && !m->get_ref<const std::string&>().empty() ? m : nullptr;
+}
+
+// The issued password as the user must type it: a non-empty string, or the digits of a number.
+// Anything else (missing, null, empty, an object) leaves nothing to show.
+std::string IssuedPassword(const Json& tree) {
+  const Json* m = JsonMember(tree, "password");
+  if (!m || !(m->is_string() || m->is_number())) return {};
+  return JsonNodeText(*m);
 }
 
 }  // namespace
@@ -212,16 +220,16 @@ Task loginScript::RegisterNewUser(std::string newEmail, std::string refCode) {
   bool rejected = false;
   auto tree = ReplyTree(reply.body, rejected);
   if (rejected) co_return;
-  const Json* password = tree ? NonEmptyString(*tree, "password") : nullptr;
+  const std::string password = tree ? IssuedPassword(*tree) : std::string();
   const Json* lid = tree ? NonEmptyString(*tree, "lid") : nullptr;
-  if (!password || !lid) {
+  if (password.empty() || !lid) {
     // The body holds the issued password when there is one: it is not logged.
     LogError("Unexpected response: ");
     SetText(refCodeStatusText, "Registration failed. Try again.");
     co_return;
   }
   // Shown once and kept nowhere else: not stored, not logged, never sent again.
-  SetText(passwordText, password->get<std::string>());
+  SetText(passwordText, password);
   SetText(refCodeStatusText, "");
   if (refCodePanel) refCodePanel->SetActive(false);
   Show(passwordPanel);

@@ -50,7 +50,7 @@ class ProfileTest : public AppFixture {
 TEST_F(ProfileTest, ShowsStoredCopyThenServerValues) {
   StoreProfile();
   server.On("POST", kUserData,
-            {200, R"({"status":"success","message":"","balance":3,"ticket":9,"ref_code":"NEW1","lid":"L2","api_key":"k-secret"})"});
+            Reply::Text(R"({"status":"success","message":"","balance":3,"ticket":9,"ref_code":"NEW1","lid":"L2","api_key":"k-secret"})"));
   Build();
   EXPECT_EQ(L("Balance1"), "12.5");
   EXPECT_EQ(L("Balance2"), "12.5");
@@ -84,14 +84,14 @@ TEST_F(ProfileTest, RefusedAndBrokenRepliesChangeNothing) {
     const char* log;  // the error line, or nullptr for a silent end
   };
   const Case cases[] = {
-      {{200, R"({"status":"error","message":"nope"})"}, "Kullanıcı verisi alınamadı: nope"},
-      {{200, R"({"status":"success","message":"","balance":1,"ticket":1,"ref_code":"X","api_key":"k"})"}, "Kullanıcı verisi alınamadı: "},
-      {{200, R"({"status":"success","balance":1,"ticket":1,"ref_code":"X","lid":"L1"})"}, "Kullanıcı verisi alınamadı: "},
-      {{200, R"({"status":"success","lid":"","api_key":"k"})"}, "Kullanıcı verisi alınamadı: "},
-      {{500, "boom"}, "Sunucu hatası: HTTP/1.1 500 Internal Server Error"},
-      {{200, "<html><body>Bad gateway</body></html>"}, nullptr},
-      {{200, ""}, nullptr},
-      {{200, R"({"status":"success","ticket":"many","balance":"lots","lid":7,"api_key":"k"})"}, "Kullanıcı verisi alınamadı: "},
+      {Reply::Text(R"({"status":"error","message":"nope"})"), "Kullanıcı verisi alınamadı: nope"},
+      {Reply::Text(R"({"status":"success","message":"","balance":1,"ticket":1,"ref_code":"X","api_key":"k"})"), "Kullanıcı verisi alınamadı: "},
+      {Reply::Text(R"({"status":"success","balance":1,"ticket":1,"ref_code":"X","lid":"L1"})"), "Kullanıcı verisi alınamadı: "},
+      {Reply::Text(R"({"status":"success","lid":"","api_key":"k"})"), "Kullanıcı verisi alınamadı: "},
+      {Reply::Text("boom", 500), "Sunucu hatası: HTTP/1.1 500 Internal Server Error"},
+      {Reply::Text("<html><body>Bad gateway</body></html>"), nullptr},
+      {Reply::Text(""), nullptr},
+      {Reply::Text(R"({"status":"success","ticket":"many","balance":"lots","lid":7,"api_key":"k"})"), "Kullanıcı verisi alınamadı: "},
       {Reply::Dropped(), nullptr},
   };
   StoreProfile();
@@ -104,7 +104,9 @@ TEST_F(ProfileTest, RefusedAndBrokenRepliesChangeNothing) {
     ClearLogs();
     data->RefreshUserData();
     Settle();
-    if (c.log) EXPECT_TRUE(Logged(LogLevel::Error, c.log));
+    if (c.log) {
+      EXPECT_TRUE(Logged(LogLevel::Error, c.log));
+    }
     EXPECT_EQ(prefs().GetInt("ticket"), 7);
     EXPECT_EQ(prefs().GetString("lid"), "L1");
     EXPECT_FALSE(prefs().HasKey("api_key"));
@@ -126,7 +128,7 @@ TEST_F(ProfileTest, NoSessionSendsNothing) {
 TEST_F(ProfileTest, EmptyRefCodeLinkAndNoLabels) {
   prefs().SetString("email", "ann@example.com");
   prefs().SetString("lid", "L1");
-  server.On("POST", kUserData, {200, R"({"status":"success","balance":0.123456,"ticket":0,"ref_code":"","lid":"L1","api_key":"k"})"});
+  server.On("POST", kUserData, Reply::Text(R"({"status":"success","balance":0.123456,"ticket":0,"ref_code":"","lid":"L1","api_key":"k"})"));
   Build();
   EXPECT_EQ(L("RefLink"), settings.referral_site + "/ref/");
   Settle();
@@ -137,7 +139,7 @@ TEST_F(ProfileTest, EmptyRefCodeLinkAndNoLabels) {
 TEST_F(ProfileTest, ReplyAfterSceneLeftIsNotApplied) {
   StoreProfile();
   server.On("POST", kUserData,
-            Reply::Held({200, R"({"status":"success","balance":1,"ticket":99,"ref_code":"Z","lid":"L1","api_key":"k"})"}));
+            Reply::Held(Reply::Text(R"({"status":"success","balance":1,"ticket":99,"ref_code":"Z","lid":"L1","api_key":"k"})")));
   Build();
   PumpUntil([&] { return server.RequestsTo(kUserData).size() == 1; });
   engine->Destroy(&data->gameObject());
@@ -175,6 +177,15 @@ TEST_F(ConnectivityTest, HasInternetFollowsThePlatform) {
   device->SetOnline();
   device->SetReachability(std::nullopt);
   EXPECT_FALSE(InternetChecker::HasInternet());
+  // Reachable, but the interface test says none or fails.
+  device->SetOnline();
+  device->SetNetworkInterfaceAvailable(false);
+  EXPECT_FALSE(InternetChecker::HasInternet());
+  device->SetNetworkInterfaceAvailable(std::nullopt);
+  EXPECT_FALSE(InternetChecker::HasInternet());
+  device->SetOnline();
+  device->SetReachability(NetworkReachability::ReachableViaCarrierDataNetwork);
+  EXPECT_TRUE(InternetChecker::HasInternet());
   EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -183,7 +194,7 @@ TEST_F(ConnectivityTest, ProbeOutcomes) {
     ScriptReply reply;
     bool panel;
   };
-  const Case cases[] = {{{200, ""}, false}, {{399, ""}, false}, {{404, ""}, true}, {{500, ""}, true}};
+  const Case cases[] = {{Reply::Text(""), false}, {Reply::Text("", 399), false}, {Reply::Text("", 404), true}, {Reply::Text("", 500), true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply.status);
     server.ClearRoutes();
@@ -209,7 +220,7 @@ TEST_F(ConnectivityTest, UnansweredProbeShowsPanelAfterFiveSeconds) {
 }
 
 TEST_F(ConnectivityTest, RetryLogsWhileOfflineAndReloadsOnceOnline) {
-  server.On("HEAD", "/probe", {503, ""});
+  server.On("HEAD", "/probe", Reply::Text("", 503));
   Build();
   Settle();
   ASSERT_TRUE(Shown("Canvas/NoInternetPanel"));
@@ -221,7 +232,7 @@ TEST_F(ConnectivityTest, RetryLogsWhileOfflineAndReloadsOnceOnline) {
 
   server.ClearRoutes();
     server.ClearRequests();
-  server.On("HEAD", "/probe", {200, ""});
+  server.On("HEAD", "/probe", Reply::Text(""));
   EXPECT_TRUE(Press("Canvas/NoInternetPanel/Retry"));
   Settle();
   Step();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Scripts/startup/SettingsManager.h"
+#include "Scripts/startup/introScript.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/script_server.h"
@@ -25,11 +26,19 @@ class BootTest : public AppFixture {
   BootTest() {
     UseBackend(server.base());
     SetAppVersion("1.0.3");
-    server.On("HEAD", "/probe", {200, ""});
+    server.On("HEAD", "/probe", Reply::Text(""));
   }
   void Boot() {
     LoadScene("BootScene");
     Settle();
+  }
+  // Fresh routes for one more boot (the probe, the version file, the settings), nothing recorded.
+  void RouteBoot(ScriptReply version, ScriptReply settingsReply = Reply::Text(kSettingsOk)) {
+    server.ClearRoutes();
+    server.ClearRequests();
+    server.On("HEAD", "/probe", Reply::Text(""));
+    server.On("GET", kVersion, std::move(version));
+    server.On("GET", kSettings, std::move(settingsReply));
   }
   void StoreSession() {
     prefs().SetString("email", "ann@example.com");
@@ -43,29 +52,34 @@ TEST_F(BootTest, VersionFileCases) {
     const char* app;
     ScriptReply reply;
     bool upToDate;
-    const char* panel;  // shown instead when not up to date
+    const char* panel;   // shown instead when not up to date
+    const char* latest;  // the server's version as logged, or nullptr when none was read
   };
   const Case cases[] = {
-      {"1.0.3", {200, "1.0.3\r\n"}, true, nullptr},
-      {"1.0.3", {200, "  1.0.3  "}, true, nullptr},
-      {"1.0.3-beta", {200, "1.0.3-BETA"}, true, nullptr},
-      {"1.0.3", {200, "1.0.2"}, false, "Canvas/UpdatePanel"},
-      {"1.0.3", {200, "1.0.4"}, false, "Canvas/UpdatePanel"},
-      {"1.0.3", {404, "missing"}, false, "Canvas/MaintenancePanel"},
+      {"1.0.3", Reply::Text("1.0.3\r\n"), true, nullptr, "1.0.3"},
+      {"1.0.3", Reply::Text("  1.0.3  "), true, nullptr, "1.0.3"},
+      {"1.0.3", Reply::Text("1.0\r.3"), true, nullptr, "1.0.3"},
+      {"1.0.3-beta", Reply::Text("1.0.3-BETA"), true, nullptr, "1.0.3-BETA"},
+      {"1.0.3", Reply::Text("1.0.2"), false, "Canvas/UpdatePanel", "1.0.2"},
+      {"1.0.3", Reply::Text("1.0.4"), false, "Canvas/UpdatePanel", "1.0.4"},
+      {"1.0.3", Reply::Text("missing", 404), false, "Canvas/MaintenancePanel", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply.body);
-    server.ClearRoutes();
-    server.ClearRequests();
-    server.On("HEAD", "/probe", {200, ""});
-    server.On("GET", kVersion, c.reply);
-    server.On("GET", kSettings, {200, kSettingsOk});
+    RouteBoot(c.reply);
     SetAppVersion(c.app);
     ClearLogs();
     Boot();
     EXPECT_EQ(Logged(LogLevel::Info, "Uygulama güncel."), c.upToDate);
+    if (c.latest) {
+      EXPECT_TRUE(Logged(LogLevel::Info, std::string("Current: ") + c.app + " | Latest: " + c.latest));
+    } else {
+      EXPECT_FALSE(LoggedContaining("Current: "));
+    }
     EXPECT_EQ(server.RequestsTo(kSettings).size(), c.upToDate ? 1u : 0u);
-    if (c.panel) EXPECT_TRUE(Shown(c.panel));
+    if (c.panel) {
+      EXPECT_TRUE(Shown(c.panel));
+    }
     EXPECT_TRUE(server.RequestsTo(kVersion).at(0).Header("X-Auth-Key").empty());
   }
   EXPECT_TRUE(Logged(LogLevel::Warning, "Versiyon kontrolü yapılamadı: HTTP/1.1 404 Not Found"));
@@ -111,11 +125,7 @@ TEST_F(BootTest, SettingsFlagsAreCached) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
-    server.ClearRoutes();
-    server.ClearRequests();
-    server.On("HEAD", "/probe", {200, ""});
-    server.On("GET", kVersion, {200, "1.0.3"});
-    server.On("GET", kSettings, {200, c.body});
+    RouteBoot(Reply::Text("1.0.3"), Reply::Text(c.body));
     prefs().DeleteAll();
     ClearLogs();
     Boot();
@@ -142,20 +152,16 @@ TEST_F(BootTest, SettingsRefusedOrBrokenStayOnBootScreen) {
     bool logsFailure;
   };
   const Case cases[] = {
-      {{200, R"({"status":"Success","settings":{"deposit_enabled":"true"}})"}, false},
-      {{200, R"({"settings":{}})"}, false},
-      {{200, R"({"status":true})"}, false},
-      {{200, "<html>oops</html>"}, false},
-      {{200, ""}, false},
-      {{500, "error"}, true},
+      {Reply::Text(R"({"status":"Success","settings":{"deposit_enabled":"true"}})"), false},
+      {Reply::Text(R"({"settings":{}})"), false},
+      {Reply::Text(R"({"status":true})"), false},
+      {Reply::Text("<html>oops</html>"), false},
+      {Reply::Text(""), false},
+      {Reply::Text("error", 500), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply.body);
-    server.ClearRoutes();
-    server.ClearRequests();
-    server.On("HEAD", "/probe", {200, ""});
-    server.On("GET", kVersion, {200, "1.0.3"});
-    server.On("GET", kSettings, c.reply);
+    RouteBoot(Reply::Text("1.0.3"), c.reply);
     prefs().DeleteAll();
     ClearLogs();
     Boot();
@@ -168,9 +174,9 @@ TEST_F(BootTest, SettingsRefusedOrBrokenStayOnBootScreen) {
 }
 
 TEST_F(BootTest, MaintenanceShowsServerMessageAfterCaching) {
-  server.On("GET", kVersion, {200, "1.0.3"});
+  server.On("GET", kVersion, Reply::Text("1.0.3"));
   server.On("GET", kSettings,
-            {200, R"({"status":"success","settings":{"maintenance_mode":"true","maintenance_message":"Back at noon"}})"});
+            Reply::Text(R"({"status":"success","settings":{"maintenance_mode":"true","maintenance_message":"Back at noon"}})"));
   StoreSession();
   Boot();
   Advance(4);
@@ -183,9 +189,9 @@ TEST_F(BootTest, MaintenanceShowsServerMessageAfterCaching) {
 }
 
 TEST_F(BootTest, AutoLoginLogOnlyWithBothKeys) {
-  server.On("GET", kVersion, {200, "1.0.3"});
-  server.On("GET", kSettings, {200, kSettingsOk});
-  server.On("POST", kAutoLogin, {200, "{\"status\":\"success\"}"});
+  server.On("GET", kVersion, Reply::Text("1.0.3"));
+  server.On("GET", kSettings, Reply::Text(kSettingsOk));
+  server.On("POST", kAutoLogin, Reply::Text("{\"status\":\"success\"}"));
   prefs().SetString("email", "ann@example.com");
   Boot();
   EXPECT_TRUE(server.RequestsTo(kAutoLogin).empty());
@@ -194,6 +200,40 @@ TEST_F(BootTest, AutoLoginLogOnlyWithBothKeys) {
   Step();
   EXPECT_EQ(engine->activeSceneName(), "infoScene");
   EXPECT_TRUE(server.RequestsTo(kBan).empty());
+}
+
+TEST_F(BootTest, AutoLoginLogCarriesTheStoredPairAndOnlyLogsItsOutcome) {
+  struct Case {
+    ScriptReply reply;
+    LogLevel level;
+    const char* log;
+  };
+  const Case cases[] = {
+      {Reply::Text("logged"), LogLevel::Info, "✅ Auto login log sent: logged"},
+      {Reply::Text("down", 500), LogLevel::Warning, "❌ Auto login log failed: HTTP/1.1 500 Internal Server Error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    RouteBoot(Reply::Text("1.0.3"));
+    server.On("POST", kAutoLogin, c.reply);
+    server.On("POST", kBan, Reply::Text(R"({"status":"active"})"));
+    prefs().DeleteAll();
+    StoreSession();
+    ClearLogs();
+    Boot();
+    EXPECT_TRUE(Logged(c.level, c.log));
+    auto sent = server.RequestsTo(kAutoLogin);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].form, (Fields{{"email", "ann@example.com"}, {"lid", "L1"}}));
+    EXPECT_EQ(sent[0].Header("X-Auth-Key"), settings.app_key);
+    // Whatever the log's outcome, the boot goes on to the ban check and home.
+    Advance(3.1);
+    Settle();
+    Step();
+    Step();
+    EXPECT_EQ(engine->activeSceneName(), "MainScene");
+    EXPECT_EQ(prefs().GetString("lid"), "L1");
+  }
 }
 
 TEST_F(BootTest, BanCheckOutcomes) {
@@ -205,21 +245,17 @@ TEST_F(BootTest, BanCheckOutcomes) {
     const char* log;        // the line logged, or nullptr
   };
   const Case cases[] = {
-      {{200, R"({"status":"active"})"}, "MainScene", nullptr, true, nullptr},
-      {{200, R"({"status":"Banned"})"}, "MainScene", nullptr, true, nullptr},
-      {{200, R"({"message":"no status"})"}, "MainScene", nullptr, true, nullptr},
-      {{200, R"({"status":"banned"})"}, "BootScene", "Canvas/BannedPanel", false, "❌ User is banned. App will not continue."},
-      {{403, "forbidden"}, "BootScene", "Canvas/ErrorPanel", true, "Ban check failed: HTTP/1.1 403 Forbidden"},
-      {{200, "<html>"}, "BootScene", nullptr, true, nullptr},
+      {Reply::Text(R"({"status":"active"})"), "MainScene", nullptr, true, nullptr},
+      {Reply::Text(R"({"status":"Banned"})"), "MainScene", nullptr, true, nullptr},
+      {Reply::Text(R"({"message":"no status"})"), "MainScene", nullptr, true, nullptr},
+      {Reply::Text(R"({"status":"banned"})"), "BootScene", "Canvas/BannedPanel", false, "❌ User is banned. App will not continue."},
+      {Reply::Text("forbidden", 403), "BootScene", "Canvas/ErrorPanel", true, "Ban check failed: HTTP/1.1 403 Forbidden"},
+      {Reply::Text("<html>"), "BootScene", nullptr, true, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply.body);
-    server.ClearRoutes();
-    server.ClearRequests();
-    server.On("HEAD", "/probe", {200, ""});
-    server.On("GET", kVersion, {200, "1.0.3"});
-    server.On("GET", kSettings, {200, kSettingsOk});
-    server.On("POST", kAutoLogin, {200, "logged"});
+    RouteBoot(Reply::Text("1.0.3"));
+    server.On("POST", kAutoLogin, Reply::Text("logged"));
     server.On("POST", kBan, c.reply);
     prefs().DeleteAll();
     StoreSession();
@@ -231,10 +267,16 @@ TEST_F(BootTest, BanCheckOutcomes) {
     Step();
     Step();
     EXPECT_EQ(engine->activeSceneName(), c.scene);
-    if (c.panel) EXPECT_TRUE(Shown(c.panel));
+    if (c.panel) {
+      EXPECT_TRUE(Shown(c.panel));
+    }
     EXPECT_EQ(prefs().HasKey("lid"), c.storeKept);
-    if (c.log) EXPECT_TRUE(LoggedContaining(c.log));
-    if (!c.storeKept) EXPECT_FALSE(prefs().HasKey("deposit_enabled"));  // the whole store goes
+    if (c.log) {
+      EXPECT_TRUE(LoggedContaining(c.log));
+    }
+    if (!c.storeKept) {
+      EXPECT_FALSE(prefs().HasKey("deposit_enabled"));  // the whole store goes
+    }
     auto bans = server.RequestsTo(kBan);
     ASSERT_EQ(bans.size(), 1u);
     EXPECT_EQ(bans[0].form, (Fields{{"email", "ann@example.com"}, {"lid", "L1"}, {"app_version", "1.0.3"}}));
@@ -242,13 +284,85 @@ TEST_F(BootTest, BanCheckOutcomes) {
 }
 
 TEST_F(BootTest, LinkHandlersAndVersionLabel) {
-  server.On("GET", kVersion, {200, "1.0.2"});
+  server.On("GET", kVersion, Reply::Text("1.0.2"));
   Boot();
   ASSERT_TRUE(Shown("Canvas/UpdatePanel"));
   EXPECT_TRUE(Press("Canvas/UpdatePanel/StoreButton"));
   EXPECT_EQ(device->openedUrls().back(), settings.store_url);
   EXPECT_TRUE(Press("Canvas/VersionButton"));
   EXPECT_EQ(TextOf("Canvas/VersionButton/Text"), "v1.0.3");
+}
+
+TEST_F(BootTest, PanelButtons) {
+  struct Case {
+    const char* name;
+    ScriptReply version;
+    ScriptReply ban;
+    const char* button;
+    std::string url;   // opened in the browser, or "" for none
+    bool clearsStore;
+  };
+  const Case cases[] = {
+      {"update: store page", Reply::Text("1.0.2"), Reply::Text("{}"), "Canvas/UpdatePanel/StoreButton", settings.store_url, false},
+      {"maintenance: web site", Reply::Text("", 404), Reply::Text("{}"), "Canvas/MaintenancePanel/WebsiteButton", settings.website_url,
+       false},
+      {"error: reset", Reply::Text("1.0.3"), Reply::Text("", 403), "Canvas/ErrorPanel/ResetButton", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RouteBoot(c.version);
+    server.On("POST", kAutoLogin, Reply::Text("logged"));
+    server.On("POST", kBan, c.ban);
+    prefs().DeleteAll();
+    StoreSession();
+    const size_t opened = device->openedUrls().size();
+    Boot();
+    Advance(3.1);
+    Settle();
+    ASSERT_TRUE(Press(c.button));
+    if (c.url.empty()) {
+      EXPECT_EQ(device->openedUrls().size(), opened);
+    } else {
+      ASSERT_EQ(device->openedUrls().size(), opened + 1);
+      EXPECT_EQ(device->openedUrls().back(), c.url);
+    }
+    EXPECT_EQ(!prefs().HasKey("lid") && !prefs().HasKey("deposit_enabled"), c.clearsStore);
+    EXPECT_EQ(engine->activeSceneName(), "BootScene");
+  }
+}
+
+TEST_F(BootTest, SimpleRouterRoutesAfterItsDelayWithoutAnyCheck) {
+  struct Case {
+    bool email, lid;
+    const char* scene;
+  };
+  const Case cases[] = {
+      {true, true, "MainScene"}, {true, false, "infoScene"}, {false, true, "infoScene"}, {false, false, "infoScene"}};
+  engine->RegisterScene("routerScene", [](Engine& e) { e.CreateObject("Router")->AddComponent<introScript>(); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    prefs().DeleteAll();
+    if (c.email) prefs().SetString("email", "ann@example.com");
+    if (c.lid) prefs().SetString("lid", "L1");
+    server.ClearRequests();
+    LoadScene("routerScene");
+    Step();
+    Advance(2.9);
+    EXPECT_EQ(engine->activeSceneName(), "routerScene");
+    Advance(0.2);
+    Step();
+    Step();
+    EXPECT_EQ(engine->activeSceneName(), c.scene);
+    for (const char* path : {kVersion, kSettings, kBan, kAutoLogin}) EXPECT_TRUE(server.RequestsTo(path).empty()) << path;
+  }
+
+  StoreSession();
+  LoadScene("routerScene");
+  Step();
+  ASSERT_NE(engine->FindObjectOfType<introScript>(), nullptr);
+  engine->FindObjectOfType<introScript>()->deletePrefs();
+  EXPECT_FALSE(prefs().HasKey("email"));
+  EXPECT_FALSE(prefs().HasKey("lid"));
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ TEST_F(IntroSlidesTest, PagesForwardOnlyWithNextThenStart) {
     EXPECT_EQ(ShownSlide(), i);
     EXPECT_EQ(Shown("Canvas/NextButton"), i < 3);
     EXPECT_EQ(Shown("Canvas/StartButton"), i == 3);
-    if (i < 3) ASSERT_TRUE(Press("Canvas/NextButton"));
+    if (i < 3) {
+      ASSERT_TRUE(Press("Canvas/NextButton"));
+    }
   }
   // On the last slide the next button is hidden; a click reaching its handler changes nothing.
   EXPECT_FALSE(Press("Canvas/NextButton"));
@@ -91,8 +93,12 @@ TEST_F(IntroSlidesTest, StartButtonFollowsBothTogglesOnlyOnTheLastSlide) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.toggle);
-    if (privacy()->isOn() != c.privacyOn) ASSERT_TRUE(Press(kPrivacy));
-    if (terms()->isOn() != c.termsOn) ASSERT_TRUE(Press(kTerms));
+    if (privacy()->isOn() != c.privacyOn) {
+      ASSERT_TRUE(Press(kPrivacy));
+    }
+    if (terms()->isOn() != c.termsOn) {
+      ASSERT_TRUE(Press(kTerms));
+    }
     EXPECT_EQ(start()->interactable, c.usable);
   }
 }

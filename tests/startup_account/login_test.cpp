@@ -51,6 +51,17 @@ class LoginTest : public AccountTest {
     ASSERT_TRUE(Press("Canvas/PasswordEntryPanel/SubmitButton"));
     Settle();
   }
+  // A fresh registration without a referral code up to the server's `reply`; the status line
+  // holds "before" when the reply arrives.
+  void RegisterWith(Reply reply) {
+    prefs().DeleteAll();
+    server.Reset();
+    ClearLogs();
+    ToRegistration();
+    server.On("POST", kRegister, std::move(reply));
+    Get<Text>(kRefStatus)->text = "before";
+    PressNext("");
+  }
   void PressNext(const std::string& code) {
     Get<InputField>(kRefInput)->SetText(code);
     ASSERT_TRUE(Press(kRefNext));
@@ -183,6 +194,8 @@ TEST_F(LoginTest, SignInStoresTheSessionAndOpensTheHomeScene) {
   EXPECT_TRUE(prefs().HasKey("AgreedPrivacyPolicy"));
   EXPECT_TRUE(prefs().HasKey("AgreedTerms"));
   EXPECT_FALSE(LoggedContaining("pass word"));
+  prefs().Save();
+  EXPECT_EQ(PrefsFileBytes().find("pass word"), std::string::npos);
 }
 
 TEST_F(LoginTest, SignInRefusalsShowTheWrongPasswordText) {
@@ -352,21 +365,31 @@ TEST_F(LoginTest, RandomReferralCodeFailures) {
 }
 
 TEST_F(LoginTest, RegistrationShowsTheIssuedPasswordOnceAndStoresTheSession) {
-  ToRegistration();
-  server.On("POST", kRegister, Reply::Text("\n{\"status\":\"success\",\"password\":\"Qx7kP2mZ9w\",\"lid\":\"L-7\"}  "));
-  Get<Text>(kRefStatus)->text = "before";
-  PressNext("");
-  EXPECT_EQ(TextOf(kIssued), "Qx7kP2mZ9w");
-  EXPECT_TRUE(Shown("Canvas/PasswordPanel"));
-  EXPECT_FALSE(Shown("Canvas/RefCodePanel"));
-  EXPECT_EQ(TextOf(kRefStatus), "");
-  EXPECT_EQ(prefs().GetString("email"), "ann@example.com");
-  EXPECT_EQ(prefs().GetString("lid"), "L-7");
-  EXPECT_EQ(Scene(), "loginScene");
-  // The password lives in the label alone: not in the log, not in the preference file.
-  EXPECT_FALSE(LoggedContaining("Qx7kP2mZ9w"));
-  prefs().Save();
-  EXPECT_EQ(PrefsFileBytes().find("Qx7kP2mZ9w"), std::string::npos);
+  struct Case {
+    const char* name;
+    Reply reply;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"text", Reply::Text("\n{\"status\":\"success\",\"password\":\"Qx7kP2mZ9w\",\"lid\":\"L-7\"}  "), "Qx7kP2mZ9w"},
+      // An all-digit password sent as a number is still the one the account was given.
+      {"number", Reply::Json(R"({"status":"success","password":48213907,"lid":"L-7"})"), "48213907"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegisterWith(c.reply);
+    EXPECT_EQ(TextOf(kIssued), c.shown);
+    EXPECT_TRUE(Shown("Canvas/PasswordPanel"));
+    EXPECT_FALSE(Shown("Canvas/RefCodePanel"));
+    EXPECT_EQ(TextOf(kRefStatus), "");
+    EXPECT_EQ(prefs().GetString("email"), "ann@example.com");
+    EXPECT_EQ(prefs().GetString("lid"), "L-7");
+    EXPECT_EQ(Scene(), "loginScene");
+    // The password lives in the label alone: not in the log, not in the preference file.
+    EXPECT_FALSE(LoggedContaining(c.shown));
+    prefs().Save();
+    EXPECT_EQ(PrefsFileBytes().find(c.shown), std::string::npos);
+  }
 }
 
 TEST_F(LoginTest, RegistrationRefusals) {
@@ -385,6 +408,9 @@ TEST_F(LoginTest, RegistrationRefusals) {
       {"lid empty", Reply::Json(R"({"password":"Pw12345678","lid":""})"), failed, "Unexpected response: "},
       {"lid a number", Reply::Json(R"({"password":"Pw12345678","lid":7})"), failed, "Unexpected response: "},
       {"password empty", Reply::Json(R"({"password":"","lid":"L1"})"), failed, "Unexpected response: "},
+      {"password null", Reply::Json(R"({"password":null,"lid":"L1"})"), failed, "Unexpected response: "},
+      {"password an object", Reply::Json(R"({"password":{"value":"Pw12345678"},"lid":"L1"})"), failed,
+       "Unexpected response: "},
       {"empty body", Reply::Text(""), failed, "Unexpected response: "},
       {"not JSON", Reply::Text("<html>Pw12345678</html>"), "before", nullptr},
       {"server error", Reply::Text("Pw12345678", 502), "Server error. Please try again.",
@@ -392,13 +418,7 @@ TEST_F(LoginTest, RegistrationRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    prefs().DeleteAll();
-    server.Reset();
-    ClearLogs();
-    ToRegistration();
-    server.On("POST", kRegister, c.reply);
-    Get<Text>(kRefStatus)->text = "before";
-    PressNext("");
+    RegisterWith(c.reply);
     EXPECT_EQ(TextOf(kRefStatus), c.status);
     EXPECT_TRUE(Shown("Canvas/RefCodePanel"));
     EXPECT_FALSE(Shown("Canvas/PasswordPanel"));
