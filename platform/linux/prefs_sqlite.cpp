@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/log.h"
 
@@ -14,8 +16,14 @@ namespace {
 
 const char* const kSecretKeys[] = {"api_key"};
 
+// Resets a looked-up row's statement when it goes out of scope.
 struct Reset {
   sqlite3_stmt* stmt;
+  // Whether the row was found and is stored as `kind`.
+  bool Holds(const char* kind) const {
+    const char* stored = stmt ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) : nullptr;
+    return stored && std::strcmp(stored, kind) == 0;
+  }
   ~Reset() {
     if (stmt) {
       sqlite3_reset(stmt);
@@ -147,10 +155,8 @@ void SqlitePrefStore::MoveSecretsOutOfFile() {
 int SqlitePrefStore::GetInt(const std::string& key, int defaultValue) {
   if (IsSecretPrefKey(key)) return defaultValue;
   sqlite3_stmt* row = Lookup(key);
-  if (!row) return defaultValue;
   Reset reset{row};
-  const char* kind = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-  if (!kind || std::string(kind) != "int" || sqlite3_column_type(row, 1) != SQLITE_INTEGER) return defaultValue;
+  if (!reset.Holds("int") || sqlite3_column_type(row, 1) != SQLITE_INTEGER) return defaultValue;
   sqlite3_int64 v = sqlite3_column_int64(row, 1);
   if (v < INT_MIN || v > INT_MAX) return defaultValue;
   return static_cast<int>(v);
@@ -159,53 +165,48 @@ int SqlitePrefStore::GetInt(const std::string& key, int defaultValue) {
 float SqlitePrefStore::GetFloat(const std::string& key, float defaultValue) {
   if (IsSecretPrefKey(key)) return defaultValue;
   sqlite3_stmt* row = Lookup(key);
-  if (!row) return defaultValue;
   Reset reset{row};
-  const char* kind = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-  int type = sqlite3_column_type(row, 1);
-  if (!kind || std::string(kind) != "float" || (type != SQLITE_FLOAT && type != SQLITE_INTEGER)) return defaultValue;
+  if (!reset.Holds("float")) return defaultValue;
+  const int type = sqlite3_column_type(row, 1);
+  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return defaultValue;
   return static_cast<float>(sqlite3_column_double(row, 1));
 }
 
 std::string SqlitePrefStore::GetString(const std::string& key, const std::string& defaultValue) {
   if (IsSecretPrefKey(key)) return secrets_.Get(key).value_or(defaultValue);
   sqlite3_stmt* row = Lookup(key);
-  if (!row) return defaultValue;
   Reset reset{row};
-  const char* kind = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-  if (!kind || std::string(kind) != "string" || sqlite3_column_type(row, 1) != SQLITE_TEXT) return defaultValue;
+  if (!reset.Holds("string") || sqlite3_column_type(row, 1) != SQLITE_TEXT) return defaultValue;
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
   return std::string(text, static_cast<size_t>(sqlite3_column_bytes(row, 1)));
 }
 
-void SqlitePrefStore::SetInt(const std::string& key, int value) {
-  if (IsSecretPrefKey(key)) {
+sqlite3_stmt* SqlitePrefStore::Upsert(const std::string& key, const char* kind) {
+  if (std::string_view(kind) != "string" && IsSecretPrefKey(key)) {
     LogError("Preference " + key + " holds text only");
-    return;
+    return nullptr;
   }
   if (!db_) {
     LogError("Preference store is not open: " + error_);
-    return;
+    return nullptr;
   }
   sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(upsert_, 2, "int", -1, SQLITE_STATIC);
-  sqlite3_bind_int64(upsert_, 3, value);
-  RunWrite(upsert_, "write");
+  sqlite3_bind_text(upsert_, 2, kind, -1, SQLITE_STATIC);
+  return upsert_;
+}
+
+void SqlitePrefStore::SetInt(const std::string& key, int value) {
+  if (sqlite3_stmt* row = Upsert(key, "int")) {
+    sqlite3_bind_int64(row, 3, value);
+    RunWrite(row, "write");
+  }
 }
 
 void SqlitePrefStore::SetFloat(const std::string& key, float value) {
-  if (IsSecretPrefKey(key)) {
-    LogError("Preference " + key + " holds text only");
-    return;
+  if (sqlite3_stmt* row = Upsert(key, "float")) {
+    sqlite3_bind_double(row, 3, static_cast<double>(value));
+    RunWrite(row, "write");
   }
-  if (!db_) {
-    LogError("Preference store is not open: " + error_);
-    return;
-  }
-  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(upsert_, 2, "float", -1, SQLITE_STATIC);
-  sqlite3_bind_double(upsert_, 3, static_cast<double>(value));
-  RunWrite(upsert_, "write");
 }
 
 void SqlitePrefStore::SetString(const std::string& key, const std::string& value) {
@@ -213,14 +214,10 @@ void SqlitePrefStore::SetString(const std::string& key, const std::string& value
     secrets_.Set(key, value);
     return;
   }
-  if (!db_) {
-    LogError("Preference store is not open: " + error_);
-    return;
+  if (sqlite3_stmt* row = Upsert(key, "string")) {
+    sqlite3_bind_text(row, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    RunWrite(row, "write");
   }
-  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(upsert_, 2, "string", -1, SQLITE_STATIC);
-  sqlite3_bind_text(upsert_, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  RunWrite(upsert_, "write");
 }
 
 bool SqlitePrefStore::HasKey(const std::string& key) {

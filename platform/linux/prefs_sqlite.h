@@ -53,6 +53,9 @@ class SqlitePrefStore final : public PrefStore {
   // Looks up the row for `key`; returns the statement positioned on it, or nullptr. The caller
   // resets it.
   sqlite3_stmt* Lookup(const std::string& key);
+  // The upsert statement with `key` and `kind` bound, ready for its value; nullptr (logged) when
+  // the row cannot be written (store not open, or a number under a text-only key).
+  sqlite3_stmt* Upsert(const std::string& key, const char* kind);
   void MoveSecretsOutOfFile();
 
   SecretStore& secrets_;
