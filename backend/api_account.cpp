@@ -114,19 +114,20 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
     std::string email, password;
     if (!Need(req, res, {{"email", &email}, {"password", &password}})) return;
     const int64_t now = Now();
-    if (limiter_.Blocked(email, now))
+    auto attempt = limiter_.Begin(email, now);
+    if (!attempt)
       return SendJson(res, {{"status", "error"},
                             {"message", "Too many attempts. Please try again later."}});
     auto login = store_.FindLogin(email);
     // The hash is checked outside the database lock, and also for unknown e-mails.
     bool match = VerifyPassword(password, login ? login->password_hash : dummy_hash_);
     if (!login || !match) {
-      limiter_.Failed(email, now);
+      attempt->Failed(now);
       return SendJson(res, {{"status", "error"}, {"message", "Wrong email or password."}});
     }
     if (login->banned)
       return SendJson(res, {{"status", "error"}, {"message", "This account is banned."}});
-    limiter_.Succeeded(email);
+    attempt->Succeeded();
     store_.LogLogin(email, login->lid, "login", now);
     SendJson(res, {{"status", "success"}, {"lid", login->lid}});
   }));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -54,37 +55,70 @@ inline std::optional<int64_t> ParseInt(std::string_view text) {
   return v;
 }
 
-// Failed sign-ins per e-mail within a sliding window.
+// Failed sign-ins per e-mail within a sliding window. A sign-in holds a place from Begin() until
+// its outcome is known, so guesses sent in parallel cannot all pass the check before any of them
+// has failed.
 class LoginLimiter {
  public:
   static constexpr size_t kMaxFailures = 10;
   static constexpr int64_t kWindowSeconds = 15 * 60;
 
-  bool Blocked(const std::string& email, int64_t now) {
+  // One sign-in in progress. Unless Failed() or Succeeded() is called, it ends without changing
+  // the count (a banned account's right password, or an error on the way).
+  class Attempt {
+   public:
+    Attempt(LoginLimiter& limiter, std::string email)
+        : limiter_(&limiter), email_(std::move(email)) {}
+    Attempt(Attempt&& other) noexcept
+        : limiter_(std::exchange(other.limiter_, nullptr)), email_(std::move(other.email_)) {}
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+    Attempt& operator=(Attempt&&) = delete;
+    ~Attempt() { End(Outcome::Neutral, 0); }
+    void Failed(int64_t now) { End(Outcome::Failed, now); }
+    void Succeeded() { End(Outcome::Succeeded, 0); }
+
+   private:
+    enum class Outcome { Neutral, Failed, Succeeded };
+    void End(Outcome outcome, int64_t now) {
+      if (!limiter_) return;
+      std::exchange(limiter_, nullptr)->End(email_, outcome == Outcome::Failed ? &now : nullptr,
+                                            outcome == Outcome::Succeeded);
+    }
+    LoginLimiter* limiter_;
+    std::string email_;
+  };
+
+  // A place for one sign-in, or nullopt while the e-mail has used up its attempts.
+  std::optional<Attempt> Begin(const std::string& email, int64_t now) {
     std::lock_guard<std::mutex> lock(mu_);
-    auto it = failures_.find(email);
-    if (it == failures_.end()) return false;
-    Trim(it->second, now);
-    return it->second.size() >= kMaxFailures;
-  }
-  void Failed(const std::string& email, int64_t now) {
-    std::lock_guard<std::mutex> lock(mu_);
-    auto& q = failures_[email];
-    Trim(q, now);
-    q.push_back(now);
-    if (failures_.size() > 100000) failures_.clear();  // bounded memory under abuse
-  }
-  void Succeeded(const std::string& email) {
-    std::lock_guard<std::mutex> lock(mu_);
-    failures_.erase(email);
+    if (entries_.size() > 100000) entries_.clear();  // bounded memory under abuse
+    Entry& e = entries_[email];
+    while (!e.failures.empty() && e.failures.front() <= now - kWindowSeconds) e.failures.pop_front();
+    if (e.failures.size() + e.pending >= kMaxFailures) return std::nullopt;
+    ++e.pending;
+    return Attempt(*this, email);
   }
 
  private:
-  static void Trim(std::deque<int64_t>& q, int64_t now) {
-    while (!q.empty() && q.front() <= now - kWindowSeconds) q.pop_front();
+  struct Entry {
+    std::deque<int64_t> failures;
+    size_t pending = 0;
+  };
+
+  void End(const std::string& email, const int64_t* failedAt, bool succeeded) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = entries_.find(email);
+    if (it == entries_.end()) return;  // cleared meanwhile
+    Entry& e = it->second;
+    if (e.pending > 0) --e.pending;
+    if (failedAt) e.failures.push_back(*failedAt);
+    if (succeeded) e.failures.clear();
+    if (e.failures.empty() && e.pending == 0) entries_.erase(it);
   }
+
   std::mutex mu_;
-  std::map<std::string, std::deque<int64_t>> failures_;
+  std::map<std::string, Entry> entries_;
 };
 
 class Api {

@@ -267,6 +267,29 @@ TEST_F(BackendTest, LoginRefusesUnknownBannedAndRepeatedFailures) {
   EXPECT_EQ(server_->store().LoginLogCount("login"), 1);
 }
 
+// Guesses sent all at once get no more tries than guesses sent one after another.
+TEST_F(BackendTest, ParallelWrongPasswordsStillStopAtTheLimit) {
+  UserRecord u = AddUser("target@example.com", "Right-Pass1");
+  constexpr int kGuesses = 40;
+  std::vector<std::thread> threads;
+  std::vector<std::string> messages(kGuesses);
+  for (int i = 0; i < kGuesses; ++i) {
+    threads.emplace_back([&, i] {
+      json j = Post("login.php", {{"email", u.email}, {"password", "guess" + std::to_string(i)}}).Json();
+      messages[i] = j.is_object() ? j.value("message", "") : "";
+    });
+  }
+  for (auto& t : threads) t.join();
+  int wrong = 0, blocked = 0;
+  for (const std::string& m : messages) {
+    if (m == "Wrong email or password.") ++wrong;
+    else if (m == "Too many attempts. Please try again later.") ++blocked;
+  }
+  EXPECT_EQ(wrong, 10);
+  EXPECT_EQ(blocked, kGuesses - 10);
+  EXPECT_EQ(Post("login.php", {{"email", u.email}, {"password", "Right-Pass1"}}).Json()["status"], "error");
+}
+
 TEST_F(BackendTest, ReferralCodesAreValidOnlyForActiveUsers) {
   UserRecord active = AddUser("active@example.com");
   UserRecord banned = AddUser("banned@example.com", "pw", 0, {}, true);
