@@ -10,6 +10,8 @@ namespace kestrova {
 namespace {
 
 constexpr int kMaxDecimals = 4;
+// Far beyond what a double (about 1e308) or a decimal balance holds.
+constexpr int kMaxExponent = 1000;
 
 // Splits a decimal text ("-12.5", "1.25e-05", "3") into sign, digits and the position of the
 // decimal point in those digits. Returns false for anything else.
@@ -33,17 +35,14 @@ bool SplitDecimal(std::string_view text, bool& negative, std::string& digits, in
   if (digits.empty()) return false;
   if (point < 0) point = static_cast<int>(digits.size());
   if (i < text.size()) {
+    const char* at = text.data() + i + 1;
+    const char* end = text.data() + text.size();
+    // from_chars takes no leading '+' (and must not then take a '-').
+    if (at < end && *at == '+' && ++at < end && *at == '-') return false;
     int exp = 0;
-    auto [p, ec] = std::from_chars(text.data() + i + 1, text.data() + text.size(), exp);
-    if (ec != std::errc() || p != text.data() + text.size()) {
-      // from_chars does not take a leading '+'.
-      if (text.size() > i + 1 && text[i + 1] == '+') {
-        auto r = std::from_chars(text.data() + i + 2, text.data() + text.size(), exp);
-        if (r.ec != std::errc()) return false;
-      } else {
-        return false;
-      }
-    }
+    auto [p, ec] = std::from_chars(at, end, exp);
+    // The exponent is a count of zeros to write out: one beyond any balance is refused.
+    if (ec != std::errc() || p != end || exp > kMaxExponent || exp < -kMaxExponent) return false;
     point += exp;
   }
   pointAt = point;

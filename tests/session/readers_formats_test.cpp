@@ -27,6 +27,18 @@ TEST(FormatBalance, DecimalKeepsFourDecimals) {
   EXPECT_EQ(FormatHelper::FormatBalanceDecimal("not a number"), "0");
 }
 
+// An exponent is a count of zeros to write out: a reply's "1e2000000000" must not make the app
+// build a string of two thousand million digits (or overflow the point's position).
+TEST(FormatBalance, DecimalWithHugeExponentIsRefused) {
+  const char* texts[] = {"1e2000000000", "1e-2000000000", "-5e2147483647", "1e+2147483647", "7e-2147483648"};
+  for (const char* text : texts) EXPECT_EQ(FormatHelper::FormatBalanceDecimal(text), "0") << text;
+  EXPECT_EQ(FormatHelper::FormatBalanceDecimal("1.5e3"), "1500");
+  EXPECT_EQ(FormatHelper::FormatBalanceDecimal("1.5e+3"), "1500");
+  EXPECT_EQ(FormatHelper::FormatBalance(1e20), "100000000000000000000");
+  EXPECT_EQ(FormatHelper::FormatBalanceDecimal("25e-6"), "0");
+  EXPECT_EQ(FormatHelper::FormatBalanceDecimal("5e-5"), "0.0001");
+}
+
 struct Item {
   int32_t id = 0;
   std::string name;
