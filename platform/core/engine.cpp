@@ -330,16 +330,9 @@ void Engine::Destroy(GameObject* obj) {
 
 void Engine::Destroy(Component* c) {
   if (!c || !c->alive()) return;
-  // A lone component goes at the end of the frame like an object does.
-  GameObject* owner = c->object_;
-  DisableComponent(c);
-  StopTasksOf(c);
-  CancelInvokesOf(c, nullptr);
-  if (c->awoken_) c->OnDestroy();
-  c->Kill();
-  for (auto& slot : components_)
-    if (slot == c) slot = nullptr;
-  (void)owner;
+  // A lone component stops and reads as destroyed at once; its memory goes at the end of the
+  // frame, as an object's does.
+  DestroyComponentNow(c);
   destroysPending_ = true;
 }
 

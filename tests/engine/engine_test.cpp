@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,34 @@ TEST_F(EngineTest, TasksDieWithTheirOwner) {
   Step(2);
   EXPECT_FALSE(ref);
   EXPECT_EQ(engine.RunningTaskCount(), 0u);
+}
+
+TEST_F(EngineTest, ADestroyedComponentStopsAtOnceWhileItsObjectLivesOn) {
+  GameObject* go = nullptr;
+  Recorder* gone = nullptr;
+  Worker* kept = nullptr;
+  engine.Build([&] {
+    go = engine.CreateObject("go");
+    for (int i = 0; i < 3; ++i) engine.CreateObject("other")->AddComponent<Recorder>()->id = "other";
+    gone = go->AddComponent<Recorder>();
+    gone->id = "gone";
+    kept = go->AddComponent<Worker>();
+  });
+  kept->StartCoroutine(kept->WaitTwice());
+  Step();
+  g_events.clear();
+  Ref<Recorder> ref(gone);
+  engine.Destroy(gone);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"gone.OnDisable", "gone.OnDestroy"}));
+  Step(1);
+  Step(1);
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "gone.Update"), 0);
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "other.Update"), 6);
+  EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(engine.FindObjectsOfType<Recorder>().size(), 3u);
+  EXPECT_EQ(engine.FindObjectOfType<Worker>(), kept);
+  EXPECT_EQ(kept->steps, 3);
 }
 
 TEST_F(EngineTest, DelayedAndRepeatingCalls) {
