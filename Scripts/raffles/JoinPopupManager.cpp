@@ -6,6 +6,7 @@
 #include "Scripts/feedback/SoundManager.h"
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/MissionReporter.h"
+#include "Scripts/session/WidgetHelpers.h"
 #include "Scripts/session/userDataScript.h"
 #include "platform/log.h"
 #include "platform/services.h"
@@ -13,14 +14,6 @@
 namespace kestrova {
 
 namespace {
-
-void Show(const Ref<GameObject>& panel, bool shown) {
-  if (panel) panel->SetActive(shown);
-}
-
-void SetText(const Ref<Text>& label, const std::string& text) {
-  if (label) label->text = text;
-}
 
 void SetInteractable(const Ref<Button>& button, bool value) {
   if (button) button->interactable = value;
@@ -46,7 +39,7 @@ std::optional<JoinPopupManager::JoinResponse> ReadJoinResponse(const std::string
 }  // namespace
 
 void JoinPopupManager::Start() {
-  Show(joinPopup, false);
+  SetShown(joinPopup, false);
   Ref<JoinPopupManager> self = this;
   auto bind = [&](const Ref<Button>& button, std::function<void(JoinPopupManager&)> fn) {
     if (button) button->onClick.AddListener([self, fn] {
@@ -55,8 +48,8 @@ void JoinPopupManager::Start() {
   };
   bind(closeBtn, [](JoinPopupManager& m) { m.ClosePopup(); });
   bind(confirmBtn, [](JoinPopupManager& m) { m.OnConfirmClicked(); });
-  Show(successPopup, false);
-  bind(successCloseBtn, [](JoinPopupManager& m) { Show(m.successPopup, false); });
+  SetShown(successPopup, false);
+  bind(successCloseBtn, [](JoinPopupManager& m) { SetShown(m.successPopup, false); });
   const std::pair<const Ref<Button>*, int> steps[] = {
       {&plusBtn, 1},    {&minusBtn, -1},    {&plus5Btn, 5},     {&minus5Btn, -5},     {&plus10Btn, 10},
       {&minus10Btn, -10}, {&plus50Btn, 50}, {&minus50Btn, -50}, {&plus100Btn, 100}, {&minus100Btn, -100},
@@ -78,7 +71,7 @@ void JoinPopupManager::OpenPopup(std::shared_ptr<RaffleData> raffle) {
   currentTickets = 0;
   SetText(joinTicketCountTxt, std::to_string(currentTickets));
   UpdateParticipationInfo();
-  Show(joinPopup, true);
+  SetShown(joinPopup, true);
 }
 
 void JoinPopupManager::OnIncrementClicked(int amount) {
@@ -144,17 +137,17 @@ Task JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std:
     ClosePopup();
     SetText(successMessageTxt,
             "Successfully joined \"" + raffleName + "\" with " + std::to_string(chosenTickets) + " tickets!");
-    Show(successPopup, true);
+    SetShown(successPopup, true);
     if (SoundManager::Instance) SoundManager::Instance->PlayPopupSound("default");
     if (MissionReporter::Instance) StartCoroutine(MissionReporter::Instance->ReportAction("raffle", "", 1));
   } else if (response->status == "banned") {
     LogWarning("❌ User is banned, cannot join raffle.");
-    Show(bannedPanel, true);
+    SetShown(bannedPanel, true);
   } else {
     LogWarning("⚠️ Join failed: " + response->message);
   }
 }
 
-void JoinPopupManager::ClosePopup() { Show(joinPopup, false); }
+void JoinPopupManager::ClosePopup() { SetShown(joinPopup, false); }
 
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 #include "Scripts/ads/InterstitialAdManager.h"
 #include "Scripts/raffles/JoinPopupManager.h"
 #include "Scripts/session/BackendRequests.h"
+#include "Scripts/session/WidgetHelpers.h"
 #include "platform/core/image_decode.h"
 #include "platform/culture.h"
 #include "platform/datetime.h"
@@ -21,14 +22,6 @@ template <class T>
 T* Find(GameObject* root, const char* name) {
   GameObject* child = root ? root->FindChild(name) : nullptr;
   return child ? child->GetComponent<T>() : nullptr;
-}
-
-void SetText(Text* label, const std::string& text) {
-  if (label) label->text = text;
-}
-
-void SetShown(Component* c, bool shown) {
-  if (c) c->gameObject().SetActive(shown);
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -74,7 +67,7 @@ std::optional<int64_t> RaffleData::endDate() const { return ParseDateTimeUtc(end
 RaffleListManager::RaffleListManager() : apiUrl(BackendUrl("get_active_raffles.php")) {}
 
 void RaffleListManager::Start() {
-  if (loadingPanel) loadingPanel->SetActive(true);
+  SetShown(loadingPanel, true);
   if (detailsCloseBtn) {
     Ref<RaffleListManager> self = this;
     detailsCloseBtn->onClick.AddListener([self] {
@@ -90,7 +83,7 @@ Task RaffleListManager::FetchRaffles() {
     LogError("Raffle list API error: " + reply.error);
   else
     ShowRaffleReply(reply.body);
-  if (loadingPanel) loadingPanel->SetActive(false);
+  SetShown(loadingPanel, false);
 }
 
 void RaffleListManager::ShowRaffleReply(const std::string& body) {
@@ -165,7 +158,7 @@ std::string RaffleListManager::CleanDescription(const std::string& description) 
 }
 
 void RaffleListManager::PopulateUI() {
-  if (listTitle) listTitle->text = "RAFFLES (" + std::to_string(raffleList.size()) + ")";
+  SetText(listTitle, "RAFFLES (" + std::to_string(raffleList.size()) + ")");
 
   if (contentParent)
     for (GameObject* child : contentParent->children()) engine().Destroy(child);
@@ -277,12 +270,12 @@ void RaffleListManager::OnDetailsClicked(const std::shared_ptr<RaffleData>& raff
 
 void RaffleListManager::OpenDetailsPopup(const RaffleData& raffle) {
   auto orUnlimited = [](int32_t v) { return v == 0 ? std::string("Unlimited") : std::to_string(v); };
-  SetText(detailsTitleTxt.get(), raffle.name);
+  SetText(detailsTitleTxt, raffle.name);
   // The end is shown in UTC, as the server gives it.
   const std::optional<int64_t> end = raffle.endDate();
-  SetText(detailsDescTxt.get(), "Ends on: " + (end ? FormatUtc(*end, "yyyy-MM-dd HH:mm") : raffle.end_time));
-  SetText(detailsLongDescTxt.get(), CleanDescription(raffle.description));
-  SetText(detailsEntryTypeTxt.get(), raffle.entry_type == "free"
+  SetText(detailsDescTxt, "Ends on: " + (end ? FormatUtc(*end, "yyyy-MM-dd HH:mm") : raffle.end_time));
+  SetText(detailsLongDescTxt, CleanDescription(raffle.description));
+  SetText(detailsEntryTypeTxt, raffle.entry_type == "free"
                                          ? "FREE TO JOIN"
                                          : std::to_string(raffle.ticket_cost) + " Tickets per Entry");
   const std::string recurrence = GetRecurrenceText(raffle.recurrence_rule);
@@ -294,10 +287,10 @@ void RaffleListManager::OpenDetailsPopup(const RaffleData& raffle) {
       recurrenceText->text = "(" + recurrence + ")";
     }
   }
-  SetText(detailsMinMaxTxt.get(), "Min Ticket: " + orUnlimited(raffle.min_ticket_required));
-  SetText(detailsMinMax2Txt.get(), "Max Entries: " + orUnlimited(raffle.max_entries));
-  SetText(detailsUsersTxt.get(), "Max Users: " + orUnlimited(raffle.max_users));
-  SetText(detailsTotalEntriesTxt.get(), std::to_string(raffle.total_entries) + " entries so far");
+  SetText(detailsMinMaxTxt, "Min Ticket: " + orUnlimited(raffle.min_ticket_required));
+  SetText(detailsMinMax2Txt, "Max Entries: " + orUnlimited(raffle.max_entries));
+  SetText(detailsUsersTxt, "Max Users: " + orUnlimited(raffle.max_users));
+  SetText(detailsTotalEntriesTxt, std::to_string(raffle.total_entries) + " entries so far");
 
   if (prizeListParent) {
     for (GameObject* child : prizeListParent->children()) engine().Destroy(child);
@@ -311,11 +304,11 @@ void RaffleListManager::OpenDetailsPopup(const RaffleData& raffle) {
       }
     }
   }
-  if (detailsPopup) detailsPopup->SetActive(true);
+  SetShown(detailsPopup, true);
 }
 
 void RaffleListManager::CloseDetailsPopup() {
-  if (detailsPopup) detailsPopup->SetActive(false);
+  SetShown(detailsPopup, false);
 }
 
 void RaffleListManager::RefreshTotalEntriesOnly() { StartCoroutine(UpdateTotalEntriesFromAPI()); }

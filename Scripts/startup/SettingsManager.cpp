@@ -4,6 +4,7 @@
 
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/InternetChecker.h"
+#include "Scripts/session/WidgetHelpers.h"
 #include "platform/culture.h"
 #include "platform/json.h"
 #include "platform/log.h"
@@ -14,10 +15,6 @@ namespace kestrova {
 namespace {
 
 constexpr double kVersionTimeoutSeconds = 10;
-
-void Show(const Ref<GameObject>& panel) {
-  if (panel) panel->SetActive(true);
-}
 
 // On exactly when the member's text, trimmed and lower-cased, is "true".
 bool FlagOn(const Json* member) { return member && ToLowerInvariant(Trim(JsonNodeText(*member))) == "true"; }
@@ -48,7 +45,7 @@ Task SettingsManager::CheckAppVersion() {
   HttpResponse reply = co_await SendRequest(std::move(request));
   if (!reply.success) {
     LogWarning("Versiyon kontrolü yapılamadı: " + reply.error);
-    Show(maintenancePanel);
+    SetShown(maintenancePanel, true);
     co_return;
   }
   std::string latest = Trim(reply.body);
@@ -58,7 +55,7 @@ Task SettingsManager::CheckAppVersion() {
     LogInfo("Uygulama güncel.");
     ProceedAfterUpdateCheck();
   } else {
-    Show(updatePanel);
+    SetShown(updatePanel, true);
   }
 }
 
@@ -133,7 +130,7 @@ Task SettingsManager::CheckIfBanned(std::string, std::string) {
   HttpResponse reply = co_await SendRequest(BackendPostForm(isBannedUrl, form));
   if (!reply.success) {
     LogError("Ban check failed: " + reply.error);
-    Show(errorPanel);
+    SetShown(errorPanel, true);
     co_return;
   }
   auto root = ParseJson(reply.body);
@@ -141,7 +138,7 @@ Task SettingsManager::CheckIfBanned(std::string, std::string) {
   const Json* status = JsonMember(*root, "status");
   if (status && JsonNodeText(*status) == "banned") {
     LogWarning("❌ User is banned. App will not continue.");
-    Show(bannedPanel);
+    SetShown(bannedPanel, true);
     Prefs().DeleteAll();
     Prefs().Save();
     co_return;

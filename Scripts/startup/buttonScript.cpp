@@ -1,17 +1,10 @@
 #include "Scripts/startup/buttonScript.h"
 
+#include "Scripts/session/WidgetHelpers.h"
 #include "Scripts/startup/WebsitePages.h"
 #include "platform/services.h"
 
 namespace kestrova {
-
-namespace {
-
-void SetShown(const Ref<GameObject>& popup, bool shown) {
-  if (popup) popup->SetActive(shown);
-}
-
-}  // namespace
 
 void buttonScript::register_() { engine().LoadSceneAsync("registerScene"); }
 void buttonScript::main() { engine().LoadSceneAsync("mainScene"); }

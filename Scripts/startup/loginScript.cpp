@@ -2,6 +2,7 @@
 
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/InternetChecker.h"
+#include "Scripts/session/WidgetHelpers.h"
 #include "platform/culture.h"
 #include "platform/email.h"
 #include "platform/log.h"
@@ -14,14 +15,6 @@ namespace {
 constexpr const char* kNoInternet = "No internet connection. Please check your network.";
 // The referral and registration steps have always shown this one with two spaces.
 constexpr const char* kNoInternetTwoSpaces = "No internet connection.  Please check your network.";
-
-void SetText(const Ref<Text>& label, const std::string& text) {
-  if (label) label->text = text;
-}
-
-void Show(const Ref<GameObject>& panel) {
-  if (panel) panel->SetActive(true);
-}
 
 // The platform's reachability alone; a failed test counts as unreachable.
 bool NetworkReachable() {
@@ -99,18 +92,18 @@ Task loginScript::CheckIfEmailExists(std::string checked) {
   }
   const std::string answer = Trim(reply.body);
   if (answer == "banned") {
-    Show(bannedPanel);
+    SetShown(bannedPanel, true);
     Prefs().DeleteAll();
     Prefs().Save();
     LogWarning("User is banned. Flow stopped.");
   } else if (answer == "email exists") {
-    Show(passwordEntryPanel);
+    SetShown(passwordEntryPanel, true);
   } else if (answer == "device exists") {
     SetText(emailStatusText, "This device is already linked to an account. Please enter the correct email to proceed.");
   } else {
     Prefs().SetString("email", checked);
     Prefs().Save();
-    Show(refCodePanel);
+    SetShown(refCodePanel, true);
   }
 }
 
@@ -231,8 +224,8 @@ Task loginScript::RegisterNewUser(std::string newEmail, std::string refCode) {
   // Shown once and kept nowhere else: not stored, not logged, never sent again.
   SetText(passwordText, password);
   SetText(refCodeStatusText, "");
-  if (refCodePanel) refCodePanel->SetActive(false);
-  Show(passwordPanel);
+  SetShown(refCodePanel, false);
+  SetShown(passwordPanel, true);
   Prefs().SetString("email", newEmail);
   Prefs().SetString("lid", lid->get<std::string>());
 }
