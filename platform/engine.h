@@ -449,7 +449,7 @@ class Engine {
   template <class T>
   T* FindObjectOfType() const {
     for (Component* c : components_)
-      if (c && c->alive())
+      if (c->alive())
         if (auto* t = dynamic_cast<T*>(c); t && c->object_->activeInHierarchy()) return t;
     return nullptr;
   }
@@ -457,7 +457,7 @@ class Engine {
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> out;
     for (Component* c : components_)
-      if (c && c->alive())
+      if (c->alive())
         if (auto* t = dynamic_cast<T*>(c); t && c->object_->activeInHierarchy()) out.push_back(t);
     return out;
   }
@@ -546,7 +546,7 @@ class Engine {
   bool inFrame_ = false;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> components_;  // creation order; null after destruction
+  std::vector<Component*> components_;  // creation order; dead ones stay until ProcessDestroys
   std::vector<Component*> pendingCreate_;
   int buildDepth_ = 0;
   bool destroysPending_ = false;

@@ -362,9 +362,7 @@ void Engine::DestroyComponentNow(Component* c) {
   if (c->awoken_) c->OnDestroy();
   StopTasksOf(c);
   CancelInvokesOf(c, nullptr);
-  c->Kill();
-  for (auto& slot : components_)
-    if (slot == c) slot = nullptr;
+  c->Kill();  // its slot in components_ is swept, and its memory freed, by ProcessDestroys
 }
 
 void Engine::StopTasksOf(Component* c) {
@@ -442,7 +440,7 @@ void Engine::RunStartsAndUpdates() {
   size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (!c || !c->alive() || !c->awoken_ || c->pendingCreate_ || !c->enabled_) continue;
+    if (!c->alive() || !c->awoken_ || c->pendingCreate_ || !c->enabled_) continue;
     if (!c->object_->activeInHierarchy()) continue;
     if (!c->started_) {
       c->started_ = true;
@@ -487,10 +485,12 @@ void Engine::ProcessDestroys() {
     if (o->alive() && o->pendingDestroy_) DestroyNow(o);
   }
   std::erase_if(tasks_, [](const std::unique_ptr<TaskRoot>& t) { return t->dead || t->ownerLife.expired(); });
+  // One sweep for every component that died, before the memory goes: clearing each one's slot as
+  // it died would make tearing down a scene quadratic.
+  std::erase_if(components_, [](const Component* c) { return !c->alive(); });
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->alive(); });
   for (auto& o : objects_)
     std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return !c->alive(); });
-  std::erase(components_, nullptr);
 }
 
 void Engine::RegisterScene(std::string name, SceneBuilder builder) {
