@@ -5,12 +5,12 @@
 
 namespace kestrova {
 
-bool InternetChecker::HasInternet() {
+bool NetworkReachable() {
   auto reach = Device().Reachability();
-  if (!reach || *reach == NetworkReachability::NotReachable) return false;
-  auto iface = Device().NetworkInterfaceAvailable();
-  return iface.value_or(false);
+  return reach && *reach != NetworkReachability::NotReachable;
 }
+
+bool InternetChecker::HasInternet() { return NetworkReachable() && Device().NetworkInterfaceAvailable().value_or(false); }
 
 void InternetChecker::Start() {
   if (noInternetPanel) noInternetPanel->SetActive(false);

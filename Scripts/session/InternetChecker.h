@@ -9,6 +9,9 @@
 
 namespace kestrova {
 
+// The platform's reachability alone (no interface test); a failed test counts as unreachable.
+bool NetworkReachable();
+
 class InternetChecker : public Component {
  public:
   Ref<GameObject> noInternetPanel;

@@ -16,12 +16,6 @@ constexpr const char* kNoInternet = "No internet connection. Please check your n
 // The referral and registration steps have always shown this one with two spaces.
 constexpr const char* kNoInternetTwoSpaces = "No internet connection.  Please check your network.";
 
-// The platform's reachability alone; a failed test counts as unreachable.
-bool NetworkReachable() {
-  auto reach = Device().Reachability();
-  return reach && *reach != NetworkReachability::NotReachable;
-}
-
 // The reply of login.php or register_user.php as a tree. An empty body is "no tree" (the caller's
 // refusal); a body that does not parse is nullopt with `rejected` set, and the caller stops quietly.
 std::optional<Json> ReplyTree(const std::string& body, bool& rejected) {
