@@ -68,7 +68,6 @@ class Server {
   int64_t Now() const;
 
   Store& store() { return store_; }
-  const ServerOptions& options() const { return options_; }
 
   // --- conveniences for tests (the rest is on store())
   // Adds a user whose password is `password` (hashed here); other fields as in NewUser.

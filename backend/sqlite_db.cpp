@@ -53,14 +53,6 @@ Status Stmt::Run() {
   return ok() ? Status::Ok() : Status::Error(error_);
 }
 
-void Stmt::Reset() {
-  if (!stmt_) return;
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
-  error_.clear();
-  constraint_ = false;
-}
-
 int64_t Stmt::Int(int col) const { return stmt_ ? sqlite3_column_int64(stmt_, col) : 0; }
 
 std::string Stmt::Text(int col) const {

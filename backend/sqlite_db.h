@@ -38,7 +38,6 @@ class Stmt {
 
   bool Step();   // true: a row is ready
   Status Run();  // steps to the end; for statements without rows
-  void Reset();
 
   int64_t Int(int col) const;
   std::string Text(int col) const;

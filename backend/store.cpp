@@ -316,19 +316,6 @@ Status Store::SetDeviceBanned(const std::string& kind, const std::string& value,
       .Run();
 }
 
-Status Store::LinkDevice(const std::string& lid, const std::string& kind, const std::string& value) {
-  auto lock = db_.Lock();
-  auto u = UserWhere("lid = ?", lid, nullptr);
-  if (!u) return Status::Error("no user with that lid");
-  return Stmt(db_,
-              "INSERT INTO devices (kind, value, user_id) VALUES (?, ?, ?) "
-              "ON CONFLICT (kind, value) DO UPDATE SET user_id = excluded.user_id")
-      .Bind(1, kind)
-      .Bind(2, value)
-      .Bind(3, u->id)
-      .Run();
-}
-
 Status Store::SetTickets(const std::string& lid, int64_t tickets) {
   auto lock = db_.Lock();
   Status st = Stmt(db_, "UPDATE users SET tickets = ? WHERE lid = ?").Bind(1, tickets).Bind(2, lid).Run();

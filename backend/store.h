@@ -191,7 +191,6 @@ class Store {
   int64_t UserCount();
   Status SetUserBanned(const std::string& lid, bool banned);
   Status SetDeviceBanned(const std::string& kind, const std::string& value, bool banned);
-  Status LinkDevice(const std::string& lid, const std::string& kind, const std::string& value);
   Status SetTickets(const std::string& lid, int64_t tickets);
   Status SetBalanceMicro(const std::string& lid, int64_t balance);
   int64_t LoginLogCount(const std::string& kind);
@@ -203,7 +202,6 @@ class Store {
 
   // --- raffles
   std::optional<int64_t> AddRaffle(const NewRaffle& r);
-  Status SetRaffleDrawn(int64_t raffleId, bool drawn);
   std::optional<RaffleView> GetRaffle(int64_t raffleId);
   int64_t EntryCount(int64_t raffleId);   // sum of entries
   int64_t EntryRowCount(int64_t raffleId);  // number of join rows

@@ -78,14 +78,6 @@ std::optional<int64_t> Store::AddRaffle(const NewRaffle& r) {
   return id;
 }
 
-Status Store::SetRaffleDrawn(int64_t raffleId, bool drawn) {
-  auto lock = db_.Lock();
-  return Stmt(db_, "UPDATE raffles SET drawn = ? WHERE id = ?")
-      .Bind(1, drawn ? 1 : 0)
-      .Bind(2, raffleId)
-      .Run();
-}
-
 std::optional<RaffleView> Store::GetRaffle(int64_t raffleId) {
   auto lock = db_.Lock();
   auto v = RafflesWhere("r.id = ?1", raffleId, 0);
@@ -236,10 +228,6 @@ JoinOutcome Store::Join(int64_t raffleId, int64_t tickets, const std::string& li
   if (!txn.Commit()) return {"error", "Please try again later."};
   return {"success", "Joined"};
 }
-
-}  // namespace kestrova::backend
-
-namespace kestrova::backend {
 
 Status Store::AddEntry(int64_t raffleId, const std::string& lid, int64_t entries, int64_t tickets,
                        int64_t now) {
