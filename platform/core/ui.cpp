@@ -19,23 +19,34 @@ bool Button::Press() {
   return true;
 }
 
+namespace {
+bool IsContinuation(unsigned char ch) { return (ch & 0xC0) == 0x80; }
+
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char ch : s)
+    if (!IsContinuation(ch)) ++n;
+  return n;
+}
+
+// The bytes of the first `maxChars` characters of `s`: a cut never splits a character.
+size_t Utf8PrefixBytes(const std::string& s, size_t maxChars) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (!IsContinuation(static_cast<unsigned char>(s[i])) && chars++ == maxChars) return i;
+  return s.size();
+}
+}  // namespace
+
 void InputField::SetText(const std::string& value) {
   std::string v = value;
-  if (characterLimit > 0 && static_cast<int>(v.size()) > characterLimit) v.resize(characterLimit);
+  // The limit counts characters, as typing does.
+  if (characterLimit > 0) v.resize(Utf8PrefixBytes(v, static_cast<size_t>(characterLimit)));
   if (v == text_) return;
   text_ = v;
   caret = static_cast<int>(text_.size());
   onValueChanged.Invoke(text_);
 }
-
-namespace {
-size_t Utf8Length(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char ch : s)
-    if ((ch & 0xC0) != 0x80) ++n;
-  return n;
-}
-}  // namespace
 
 std::string InputField::displayText() const {
   if (contentType == ContentType::Password) return std::string(Utf8Length(text_), '*');

@@ -247,5 +247,26 @@ TEST_F(EngineTest, InputFieldEventsAndMasking) {
   EXPECT_EQ(changes, (std::vector<std::string>{"ab", "abçş", "abç"}));
 }
 
+TEST_F(EngineTest, CharacterLimitCountsCharactersWhetherSetOrTyped) {
+  struct Case {
+    std::string start, set, typed, expected;
+  };
+  const Case cases[] = {
+      {"", "abcd", "", "abc"},
+      {"", "çşğü", "", "çşğ"},   // two bytes a letter: never cut inside one
+      {"", "a😀b😀", "", "a😀b"},  // four bytes
+      {"", "", "çşğü", "çşğ"},
+      {"ab", "", "çş", "abç"},
+  };
+  for (const Case& c : cases) {
+    auto* field = engine.CreateObject("f")->AddComponent<InputField>();
+    field->SetTextWithoutNotify(c.start);
+    field->characterLimit = 3;
+    if (!c.set.empty()) field->SetText(c.set);
+    if (!c.typed.empty()) field->Type(c.typed);
+    EXPECT_EQ(field->text(), c.expected) << c.set << c.typed;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova
