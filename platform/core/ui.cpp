@@ -1,7 +1,6 @@
 #include "platform/ui.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace kestrova {
@@ -69,15 +68,18 @@ void InputField::Blur() {
 bool InputField::Type(const std::string& utf8) {
   if (!focused_ && !Focus()) return false;
   std::string next = text_;
+  size_t chars = Utf8Length(next);
   for (size_t i = 0; i < utf8.size();) {
     unsigned char lead = utf8[i];
     size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
     std::string ch = utf8.substr(i, len);
     i += len;
-    if (characterLimit > 0 && static_cast<int>(Utf8Length(next) + 1) > characterLimit) break;
-    if (contentType == ContentType::IntegerNumber && !(ch.size() == 1 && (std::isdigit(ch[0]) || (ch[0] == '-' && next.empty()))))
+    if (characterLimit > 0 && chars + 1 > static_cast<size_t>(characterLimit)) break;
+    if (contentType == ContentType::IntegerNumber &&
+        !(ch.size() == 1 && ((ch[0] >= '0' && ch[0] <= '9') || (ch[0] == '-' && next.empty()))))
       continue;
     next += ch;
+    chars += Utf8Length(ch);
   }
   if (next == text_) return true;
   text_ = next;

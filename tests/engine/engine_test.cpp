@@ -268,5 +268,12 @@ TEST_F(EngineTest, CharacterLimitCountsCharactersWhetherSetOrTyped) {
   }
 }
 
+TEST_F(EngineTest, IntegerFieldTakesDigitsAndOneLeadingMinus) {
+  auto* field = engine.CreateObject("f")->AddComponent<InputField>();
+  field->contentType = InputField::ContentType::IntegerNumber;
+  field->Type("-1a2\xB5-3\xC3\xA7");  // a stray byte and a letter outside ASCII are dropped too
+  EXPECT_EQ(field->text(), "-123");
+}
+
 }  // namespace
 }  // namespace kestrova
