@@ -105,13 +105,14 @@ SettingsResult Fail(const std::string& name, const std::string& problem) {
 SettingsResult ParseBuildSettings(const std::string& jsonText, const std::string& nameForErrors,
                                   const std::map<std::string, std::string>& overrides) {
   const std::string& name = nameForErrors;
-  ErrorFinder finder;
-  bool valid = Json::sax_parse(jsonText, &finder, Json::input_format_t::json, /*strict=*/true);
-  if (!valid || finder.failed) {
+  std::optional<Json> root = ParseJson(jsonText);
+  if (!root) {
+    // Read again, without a tree, only to say where the text breaks.
+    ErrorFinder finder;
+    Json::sax_parse(jsonText, &finder, Json::input_format_t::json, /*strict=*/true);
+    if (!finder.failed) return Fail(name, "not valid JSON");
     return Fail(name, "not valid JSON (" + LineColumn(jsonText, finder.end) + ")");
   }
-  std::optional<Json> root = ParseJson(jsonText);
-  if (!root) return Fail(name, "not valid JSON");
   if (!root->is_object()) return Fail(name, "not a JSON object");
 
   BuildSettings s;
@@ -137,9 +138,7 @@ SettingsResult ParseBuildSettings(const std::string& jsonText, const std::string
       if (!value.is_boolean()) return Fail(name, "member airplane_mode must be true or false");
       s.airplane_mode = value.get<bool>();
     } else {
-      s.extra[key] = value.is_string() ? value.get_ref<const std::string&>()
-                     : (value.is_number() || value.is_boolean()) ? JsonNodeText(value)
-                                                                   : value.dump();
+      s.extra[key] = value.is_string() || value.is_number() || value.is_boolean() ? JsonNodeText(value) : value.dump();
     }
   }
 
