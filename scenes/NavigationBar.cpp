@@ -20,6 +20,7 @@ struct NavItem {
   const char* label;
   // The scenes in which this item is the current one, drawn highlighted ("" for none).
   std::string_view currentIn[2];
+  std::function<void()> onClick;
 };
 
 }  // namespace
@@ -29,20 +30,14 @@ buttonScript* AddNavigationBar(Engine& e, GameObject* canvas) {
   auto* buttons = bar->AddComponent<buttonScript>();
   auto* home = bar->AddComponent<HomeController>();
 
-  const std::function<void()> handlers[] = {
-      [buttons] { buttons->main(); },     [buttons] { buttons->ticket(); },
-      [buttons] { buttons->missions(); }, [home] { home->StartFlappyGame(); },
-      [buttons] { buttons->winner(); },   [buttons] { buttons->wallet(); },
-      [buttons] { buttons->profile(); },
-  };
   const NavItem items[] = {
-      {"HomeButton", "Home", {"MainScene", "mainScene"}},
-      {"TicketButton", "Tickets", {"ticketScene", ""}},
-      {"MissionsButton", "Missions", {"missionScene", ""}},
-      {"PlayButton", "Play", {"", ""}},
-      {"WinnersButton", "Winners", {"winnerScene", ""}},
-      {"WalletButton", "Wallet", {"wallletScene", ""}},
-      {"ProfileButton", "Profile", {"profileScene", "ProfileScene"}},
+      {"HomeButton", "Home", {"MainScene", "mainScene"}, [buttons] { buttons->main(); }},
+      {"TicketButton", "Tickets", {"ticketScene", ""}, [buttons] { buttons->ticket(); }},
+      {"MissionsButton", "Missions", {"missionScene", ""}, [buttons] { buttons->missions(); }},
+      {"PlayButton", "Play", {"", ""}, [home] { home->StartFlappyGame(); }},
+      {"WinnersButton", "Winners", {"winnerScene", ""}, [buttons] { buttons->winner(); }},
+      {"WalletButton", "Wallet", {"wallletScene", ""}, [buttons] { buttons->wallet(); }},
+      {"ProfileButton", "Profile", {"profileScene", "ProfileScene"}, [buttons] { buttons->profile(); }},
   };
   const int count = static_cast<int>(std::size(items));
   const float slot = kWidth / count;
@@ -55,7 +50,7 @@ buttonScript* AddNavigationBar(Engine& e, GameObject* canvas) {
     Button* b = MakeButton(e, bar, items[i].object, items[i].label, {i * slot + 2, 8, slot - 4, kBarHeight - 16}, color);
     // Seven slots of 77 units: "Missions" and "Winners" fit on one line at 14.
     if (Text* label = ButtonLabel(b)) label->fontSize = 14;
-    b->onClick.Bind(handlers[i]);
+    b->onClick.Bind(items[i].onClick);
   }
   return buttons;
 }

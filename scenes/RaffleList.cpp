@@ -212,8 +212,7 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
   Label(e, bannedBox, "Title", "Account suspended", {20, 24, 400, 44}, 28, palette::kDanger, FontStyle::Bold);
   Label(e, bannedBox, "Message", "This account can no longer join raffles.", {20, 76, 400, 90}, 22, palette::kText);
   Button* bannedClose = clicky(MakeButton(e, bannedBox, "CloseBtn", "OK", {140, 200, 160, 56}));
-  GameObject* bannedObject = banned;
-  bannedClose->onClick.Bind([bannedObject] { bannedObject->SetActive(false); });
+  bannedClose->onClick.Bind([banned] { banned->SetActive(false); });
 
   auto* join = Node(e, canvas, "JoinPopupManager", {})->AddComponent<JoinPopupManager>();
   join->successPopup = success;
