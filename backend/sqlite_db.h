@@ -38,6 +38,8 @@ class Stmt {
 
   bool Step();   // true: a row is ready
   Status Run();  // steps to the end; for statements without rows
+  // The first column of the first row; 0 when there is no row or the statement failed.
+  int64_t FirstInt() { return Step() ? Int(0) : 0; }
 
   int64_t Int(int col) const;
   std::string Text(int col) const;

@@ -205,34 +205,33 @@ Status Store::SetVersion(const std::string& version) {
 
 // ---------------------------------------------------------------- users
 
-std::optional<UserRecord> Store::UserWhere(const char* where, const std::string& a,
-                                           const std::string* b) {
+std::optional<UserRecord> Store::UserWhere(const char* where,
+                                           std::initializer_list<std::string_view> params) {
   Stmt s(db_, std::string("SELECT ") + kUserColumns + " FROM users WHERE " + where);
-  s.Bind(1, a);
-  if (b) s.Bind(2, *b);
+  int index = 0;
+  for (std::string_view p : params) s.Bind(++index, p);
   if (!s.Step()) return std::nullopt;
   return ReadUser(s);
 }
 
 std::optional<UserRecord> Store::FindUserByEmail(const std::string& email) {
   auto lock = db_.Lock();
-  return UserWhere("email = ?", email, nullptr);
+  return UserWhere("email = ?", {email});
 }
 
 std::optional<UserRecord> Store::FindUserByLid(const std::string& lid) {
   auto lock = db_.Lock();
-  return UserWhere("lid = ?", lid, nullptr);
+  return UserWhere("lid = ?", {lid});
 }
 
 std::optional<UserRecord> Store::FindUserByPair(const std::string& email, const std::string& lid) {
   auto lock = db_.Lock();
-  return UserWhere("email = ? AND lid = ?", email, &lid);
+  return UserWhere("email = ? AND lid = ?", {email, lid});
 }
 
 int64_t Store::UserCount() {
   auto lock = db_.Lock();
-  Stmt s(db_, "SELECT COUNT(*) FROM users");
-  return s.Step() ? s.Int(0) : 0;
+  return Stmt(db_, "SELECT COUNT(*) FROM users").FirstInt();
 }
 
 std::string Store::UniqueRefCode() {
@@ -294,7 +293,7 @@ std::optional<UserRecord> Store::AddUser(const NewUser& u, std::string* error) {
     if (error) *error = st.error;
     return std::nullopt;
   }
-  return UserWhere("id = ?", std::to_string(*id), nullptr);
+  return UserWhere("id = ?", {std::to_string(*id)});
 }
 
 Status Store::SetUserBanned(const std::string& lid, bool banned) {
@@ -333,9 +332,7 @@ Status Store::SetBalanceMicro(const std::string& lid, int64_t balance) {
 
 int64_t Store::LoginLogCount(const std::string& kind) {
   auto lock = db_.Lock();
-  Stmt s(db_, "SELECT COUNT(*) FROM login_log WHERE kind = ?");
-  s.Bind(1, kind);
-  return s.Step() ? s.Int(0) : 0;
+  return Stmt(db_, "SELECT COUNT(*) FROM login_log WHERE kind = ?").Bind(1, kind).FirstInt();
 }
 
 // ---------------------------------------------------------------- sign-in and registration
@@ -361,7 +358,7 @@ std::optional<int64_t> Store::DeviceOwner(const std::string& kind, const std::st
 EmailCheck Store::CheckEmail(const std::string& email, const std::string& deviceId,
                              const std::string& androidId) {
   auto lock = db_.Lock();
-  auto user = UserWhere("email = ?", email, nullptr);
+  auto user = UserWhere("email = ?", {email});
   if ((user && user->banned) || DeviceBanned(kDeviceId, deviceId) ||
       DeviceBanned(kAndroidId, androidId))
     return EmailCheck::Banned;
@@ -373,7 +370,7 @@ EmailCheck Store::CheckEmail(const std::string& email, const std::string& device
 
 BanState Store::CheckBan(const std::string& email, const std::string& lid) {
   auto lock = db_.Lock();
-  auto user = UserWhere("email = ? AND lid = ?", email, &lid);
+  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
   if (!user) return BanState::NotFound;
   if (user->banned) return BanState::Banned;
   Stmt s(db_, "SELECT 1 FROM devices WHERE user_id = ? AND banned = 1");
@@ -384,7 +381,7 @@ BanState Store::CheckBan(const std::string& email, const std::string& lid) {
 bool Store::LogLogin(const std::string& email, const std::string& lid, const std::string& kind,
                      int64_t now) {
   auto lock = db_.Lock();
-  auto user = UserWhere("email = ? AND lid = ?", email, &lid);
+  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
   if (!user) return false;
   Txn txn(db_);
   Stmt(db_, "INSERT INTO login_log (user_id, kind, at) VALUES (?, ?, ?)")
@@ -410,7 +407,7 @@ RegisterOutcome Store::Register(const RegisterRequest& req, int64_t now) {
   if (!txn.ok()) return {false, "Registration failed. Try again later.", {}};
   if (DeviceBanned(kDeviceId, req.device_id) || DeviceBanned(kAndroidId, req.android_id))
     return {false, "This device is banned.", {}};
-  if (UserWhere("email = ?", req.email, nullptr))
+  if (UserWhere("email = ?", {req.email}))
     return {false, "This email is already registered.", {}};
   if (DeviceOwner(kDeviceId, req.device_id) || DeviceOwner(kAndroidId, req.android_id))
     return {false, "This device is already linked to an account.", {}};
@@ -428,7 +425,7 @@ RegisterOutcome Store::Register(const RegisterRequest& req, int64_t now) {
   auto id = InsertUser(u, &error);
   if (!id) return {false, "Registration failed. Try again later.", {}};
   Stmt(db_, "UPDATE users SET created_at = ? WHERE id = ?").Bind(1, now).Bind(2, *id).Run();
-  auto created = UserWhere("id = ?", std::to_string(*id), nullptr);
+  auto created = UserWhere("id = ?", {std::to_string(*id)});
   if (!created || !txn.Commit()) return {false, "Registration failed. Try again later.", {}};
   return {true, {}, created->lid};
 }

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -238,14 +240,15 @@ class Store {
 
  private:
   Status Migrate();
-  std::optional<UserRecord> UserWhere(const char* where, const std::string& a,
-                                      const std::string* b);
+  // `where` is a fixed condition whose placeholders take `params` in order.
+  std::optional<UserRecord> UserWhere(const char* where,
+                                      std::initializer_list<std::string_view> params);
   std::string UniqueRefCode();
   bool DeviceBanned(const std::string& kind, const std::string& value);
   std::optional<int64_t> DeviceOwner(const std::string& kind, const std::string& value);
   std::optional<int64_t> InsertUser(const NewUser& u, std::string* error);
   void RotatePeriodic(int64_t now);
-  std::vector<RaffleView> RafflesWhere(const std::string& where, int64_t a, int64_t b);
+  std::vector<RaffleView> RafflesWhere(const char* where, std::initializer_list<int64_t> params);
   std::optional<int64_t> InsertRaffle(const NewRaffle& r);
   void EnsureMissions(int64_t userId, const std::string& day);
 

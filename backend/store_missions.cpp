@@ -41,7 +41,7 @@ ProgressOutcome Store::UpdateProgress(const std::string& email, const std::strin
                                       const std::string& type, const std::string& subType,
                                       int64_t amount, int64_t now) {
   auto lock = db_.Lock();
-  auto user = UserWhere("email = ? AND lid = ?", email, &lid);
+  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
   if (!user || user->banned) return {};
   amount = std::clamp<int64_t>(amount, 0, kMaxProgressAmount);
   const std::string day = MissionDay(now);

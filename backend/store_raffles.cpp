@@ -13,12 +13,13 @@ constexpr const char* kRaffleSelect =
 
 }  // namespace
 
-std::vector<RaffleView> Store::RafflesWhere(const std::string& where, int64_t a, int64_t b) {
+std::vector<RaffleView> Store::RafflesWhere(const char* where,
+                                            std::initializer_list<int64_t> params) {
   std::vector<RaffleView> out;
   {
     Stmt s(db_, std::string(kRaffleSelect) + where);
-    s.Bind(1, a);
-    if (where.find("?2") != std::string::npos) s.Bind(2, b);
+    int index = 0;
+    for (int64_t p : params) s.Bind(++index, p);
     while (s.Step()) {
       RaffleView r;
       r.id = s.Int(0);
@@ -80,43 +81,38 @@ std::optional<int64_t> Store::AddRaffle(const NewRaffle& r) {
 
 std::optional<RaffleView> Store::GetRaffle(int64_t raffleId) {
   auto lock = db_.Lock();
-  auto v = RafflesWhere("r.id = ?1", raffleId, 0);
+  auto v = RafflesWhere("r.id = ?", {raffleId});
   if (v.empty()) return std::nullopt;
   return v.front();
 }
 
 int64_t Store::EntryCount(int64_t raffleId) {
   auto lock = db_.Lock();
-  Stmt s(db_, "SELECT COALESCE(SUM(entries), 0) FROM entries WHERE raffle_id = ?");
-  s.Bind(1, raffleId);
-  return s.Step() ? s.Int(0) : 0;
+  return Stmt(db_, "SELECT COALESCE(SUM(entries), 0) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
 }
 
 int64_t Store::EntryRowCount(int64_t raffleId) {
   auto lock = db_.Lock();
-  Stmt s(db_, "SELECT COUNT(*) FROM entries WHERE raffle_id = ?");
-  s.Bind(1, raffleId);
-  return s.Step() ? s.Int(0) : 0;
+  return Stmt(db_, "SELECT COUNT(*) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
 }
 
 int64_t Store::TicketsSpentOn(int64_t raffleId) {
   auto lock = db_.Lock();
-  Stmt s(db_, "SELECT COALESCE(SUM(tickets), 0) FROM entries WHERE raffle_id = ?");
-  s.Bind(1, raffleId);
-  return s.Step() ? s.Int(0) : 0;
+  return Stmt(db_, "SELECT COALESCE(SUM(tickets), 0) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
 }
 
 // A period whose latest raffle has ended gets its next raffle, copied from the ended one and
 // running to the next boundary, so the periodic panel never sees an ended raffle as current.
 void Store::RotatePeriodic(int64_t now) {
+  Txn txn(db_);
   for (int rule = 1; rule <= 3; ++rule) {
     Stmt cur(db_,
              "SELECT 1 FROM raffles WHERE recurrence_rule = ? AND drawn = 0 AND start_at <= ? AND "
              "end_at > ?");
     cur.Bind(1, rule).Bind(2, now).Bind(3, now);
     if (cur.Step()) continue;
-    auto latest = RafflesWhere("r.recurrence_rule = ?1 ORDER BY r.end_at DESC, r.id DESC LIMIT 1",
-                               rule, 0);
+    auto latest =
+        RafflesWhere("r.recurrence_rule = ? ORDER BY r.end_at DESC, r.id DESC LIMIT 1", {rule});
     if (latest.empty() || latest.front().end_at > now) continue;
     const RaffleView& old = latest.front();
     auto end = NextPeriodBoundary(rule, now);
@@ -136,32 +132,25 @@ void Store::RotatePeriodic(int64_t now) {
     for (const PrizeView& p : old.prizes) next.prizes.push_back({p.rank, p.amount_micro, p.type});
     InsertRaffle(next);
   }
+  txn.Commit();
 }
 
 std::vector<RaffleView> Store::ListRaffles(int64_t now) {
   auto lock = db_.Lock();
-  {
-    Txn txn(db_);
-    RotatePeriodic(now);
-    txn.Commit();
-  }
-  return RafflesWhere("r.drawn = 0 AND r.start_at <= ?1 AND r.end_at > ?2 ORDER BY r.id", now,
-                      now - kEndedRaffleListedSeconds);
+  RotatePeriodic(now);
+  return RafflesWhere("r.drawn = 0 AND r.start_at <= ? AND r.end_at > ? ORDER BY r.id",
+                      {now, now - kEndedRaffleListedSeconds});
 }
 
 std::vector<RaffleView> Store::CurrentPeriodicRaffles(int64_t now) {
   auto lock = db_.Lock();
-  {
-    Txn txn(db_);
-    RotatePeriodic(now);
-    txn.Commit();
-  }
+  RotatePeriodic(now);
   std::vector<RaffleView> out;
   for (int rule = 1; rule <= 3; ++rule) {
     auto v = RafflesWhere(
-        "r.recurrence_rule = " + std::to_string(rule) +
-            " AND r.drawn = 0 AND r.start_at <= ?1 AND r.end_at > ?1 ORDER BY r.end_at, r.id LIMIT 1",
-        now, 0);
+        "r.recurrence_rule = ?1 AND r.drawn = 0 AND r.start_at <= ?2 AND r.end_at > ?2 "
+        "ORDER BY r.end_at, r.id LIMIT 1",
+        {rule, now});
     if (!v.empty()) out.push_back(std::move(v.front()));
   }
   return out;
@@ -171,14 +160,14 @@ JoinOutcome Store::Join(int64_t raffleId, int64_t tickets, const std::string& li
   auto lock = db_.Lock();
   Txn txn(db_);
   if (!txn.ok()) return {"error", "Please try again later."};
-  auto user = lid.empty() ? std::nullopt : UserWhere("lid = ?", lid, nullptr);
+  auto user = lid.empty() ? std::nullopt : UserWhere("lid = ?", {lid});
   if (!user) return {"error", "Unknown user"};
   {
     Stmt b(db_, "SELECT 1 FROM devices WHERE user_id = ? AND banned = 1");
     b.Bind(1, user->id);
     if (user->banned || b.Step()) return {"banned", "This account is banned."};
   }
-  auto found = RafflesWhere("r.id = ?1", raffleId, 0);
+  auto found = RafflesWhere("r.id = ?", {raffleId});
   if (found.empty() || found.front().drawn) return {"error", "Raffle not found."};
   const RaffleView& r = found.front();
   if (now < r.start_at) return {"error", "This raffle has not started yet."};
@@ -232,7 +221,7 @@ JoinOutcome Store::Join(int64_t raffleId, int64_t tickets, const std::string& li
 Status Store::AddEntry(int64_t raffleId, const std::string& lid, int64_t entries, int64_t tickets,
                        int64_t now) {
   auto lock = db_.Lock();
-  auto user = UserWhere("lid = ?", lid, nullptr);
+  auto user = UserWhere("lid = ?", {lid});
   if (!user) return Status::Error("no user with lid " + lid);
   return Stmt(db_,
               "INSERT INTO entries (raffle_id, user_id, entries, tickets, created_at) "
