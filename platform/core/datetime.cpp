@@ -133,7 +133,6 @@ std::optional<int64_t> ParseDateTimeUtc(std::string_view text, const Culture& cu
 
   int64_t hour = 0, minute = 0, second_ = 0, micros = 0;
   int64_t offsetSeconds = 0;
-  bool sawTime = false;
 
   size_t beforeTime = c.pos();
   if (c.eat('T') || c.eat('t')) {
@@ -167,7 +166,6 @@ std::optional<int64_t> ParseDateTimeUtc(std::string_view text, const Culture& cu
         micros = frac;
       }
     }
-    sawTime = true;
     size_t beforeMeridiem = c.pos();
     c.skipSpaces();
     if (c.eatWord("AM") || c.eatWord("PM")) {
@@ -193,12 +191,8 @@ std::optional<int64_t> ParseDateTimeUtc(std::string_view text, const Culture& cu
       auto hh = c.number(2, &n);
       if (!hh || n != 2) return std::nullopt;
       int64_t mm = 0;
-      if (c.eat(':')) {
-        int k = 0;
-        auto m = c.number(2, &k);
-        if (!m || k != 2) return std::nullopt;
-        mm = *m;
-      } else if (std::isdigit(static_cast<unsigned char>(c.peek()))) {
+      // Minutes after a colon ("+03:00") or straight after the hours ("+0300").
+      if (c.eat(':') || std::isdigit(static_cast<unsigned char>(c.peek()))) {
         int k = 0;
         auto m = c.number(2, &k);
         if (!m || k != 2) return std::nullopt;
@@ -210,7 +204,6 @@ std::optional<int64_t> ParseDateTimeUtc(std::string_view text, const Culture& cu
     c.skipSpaces();
     if (!c.done()) return std::nullopt;
   }
-  (void)sawTime;
 
   if (year < 1 || year > 9999 || month < 1 || month > 12) return std::nullopt;
   if (day < 1 || day > DaysInMonth(year, static_cast<unsigned>(month))) return std::nullopt;
