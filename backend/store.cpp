@@ -347,6 +347,11 @@ bool Store::DeviceBanned(const std::string& kind, const std::string& value) {
   return s.Step();
 }
 
+bool Store::AccountOrDeviceBanned(const UserRecord& user) {
+  if (user.banned) return true;
+  return Stmt(db_, "SELECT 1 FROM devices WHERE user_id = ? AND banned = 1").Bind(1, user.id).Step();
+}
+
 std::optional<int64_t> Store::DeviceOwner(const std::string& kind, const std::string& value) {
   if (value.empty()) return std::nullopt;
   Stmt s(db_, "SELECT user_id FROM devices WHERE kind = ? AND value = ? AND user_id IS NOT NULL");
@@ -372,10 +377,7 @@ BanState Store::CheckBan(const std::string& email, const std::string& lid) {
   auto lock = db_.Lock();
   auto user = UserWhere("email = ? AND lid = ?", {email, lid});
   if (!user) return BanState::NotFound;
-  if (user->banned) return BanState::Banned;
-  Stmt s(db_, "SELECT 1 FROM devices WHERE user_id = ? AND banned = 1");
-  s.Bind(1, user->id);
-  return s.Step() ? BanState::Banned : BanState::Active;
+  return AccountOrDeviceBanned(*user) ? BanState::Banned : BanState::Active;
 }
 
 bool Store::LogLogin(const std::string& email, const std::string& lid, const std::string& kind,

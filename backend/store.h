@@ -245,6 +245,8 @@ class Store {
                                       std::initializer_list<std::string_view> params);
   std::string UniqueRefCode();
   bool DeviceBanned(const std::string& kind, const std::string& value);
+  // The account is banned, or a device linked to it is.
+  bool AccountOrDeviceBanned(const UserRecord& user);
   std::optional<int64_t> DeviceOwner(const std::string& kind, const std::string& value);
   std::optional<int64_t> InsertUser(const NewUser& u, std::string* error);
   void RotatePeriodic(int64_t now);

@@ -162,11 +162,7 @@ JoinOutcome Store::Join(int64_t raffleId, int64_t tickets, const std::string& li
   if (!txn.ok()) return {"error", "Please try again later."};
   auto user = lid.empty() ? std::nullopt : UserWhere("lid = ?", {lid});
   if (!user) return {"error", "Unknown user"};
-  {
-    Stmt b(db_, "SELECT 1 FROM devices WHERE user_id = ? AND banned = 1");
-    b.Bind(1, user->id);
-    if (user->banned || b.Step()) return {"banned", "This account is banned."};
-  }
+  if (AccountOrDeviceBanned(*user)) return {"banned", "This account is banned."};
   auto found = RafflesWhere("r.id = ?", {raffleId});
   if (found.empty() || found.front().drawn) return {"error", "Raffle not found."};
   const RaffleView& r = found.front();
