@@ -399,13 +399,18 @@ void UiRenderer::DrawLabel(Frame& f, const std::string& text, FontStyle style, i
   float x = AlignedX(align, w.x, w.w, static_cast<float>(t->w));
   // Centred in the rectangle; text taller than its rectangle starts at the top instead.
   float y = t->h > w.h ? w.y : w.y + (w.h - t->h) / 2;
-  SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(t->w), static_cast<float>(t->h)};
-  if (t->coloured)
-    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+  DrawText(*t, x, y, c, alpha);
+}
+
+void UiRenderer::DrawText(const CachedText& t, float x, float y, Color c, float alpha) {
+  SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(t.w), static_cast<float>(t.h)};
+  // Emoji carry their own colours; plain text was rendered white and is tinted here.
+  if (t.coloured)
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
   else
-    SDL_SetTextureColorMod(t->texture, Channel(c.r), Channel(c.g), Channel(c.b));
-  SDL_SetTextureAlphaMod(t->texture, Channel(c.a * alpha));
-  SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+    SDL_SetTextureColorMod(t.texture, Channel(c.r), Channel(c.g), Channel(c.b));
+  SDL_SetTextureAlphaMod(t.texture, Channel(c.a * alpha));
+  SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
 }
 
 void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, float alpha) {
@@ -427,14 +432,7 @@ void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, f
     float x = inner.x;
     // Long text scrolls so that its end, where the caret is, stays in view.
     if (!v.placeholder && t->w > inner.w) x = inner.x + inner.w - t->w;
-    float y = inner.y + (inner.h - t->h) / 2;
-    SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(t->w), static_cast<float>(t->h)};
-    if (t->coloured)
-      SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-    else
-      SDL_SetTextureColorMod(t->texture, Channel(ink.r), Channel(ink.g), Channel(ink.b));
-    SDL_SetTextureAlphaMod(t->texture, Channel(ink.a * alpha));
-    SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+    DrawText(*t, x, inner.y + (inner.h - t->h) / 2, ink, alpha);
     if (!v.placeholder) textRight = x + t->w;
   }
   if (field.isFocused() && std::fmod(f.time, 1.0) < 0.55) {

@@ -89,6 +89,8 @@ class UiRenderer {
   void DrawTexture(SDL_Texture* t, const UiRect& windowRect, float fill, Color c, float alpha);
   void DrawLabel(Frame& f, const std::string& text, FontStyle style, int fontSize, Color c, TextAlign align,
                  bool wrap, const UiRect& r, float alpha);
+  // A rendered label at (x, y) in window units, tinted by `c` unless it carries its own colours.
+  void DrawText(const CachedText& t, float x, float y, Color c, float alpha);
   void DrawInput(Frame& f, const InputField& field, const UiRect& r, float alpha);
   void DrawToggle(Frame& f, const Toggle& t, const GameObject& o, const UiRect& r, float alpha);
   void DrawSlider(Frame& f, const Slider& s, const UiRect& r, float alpha);
