@@ -321,8 +321,4 @@ void CurlHttpClient::Wait(double maxSeconds) {
 
 size_t CurlHttpClient::InFlight() const { return transfers_.size() + ready_.size(); }
 
-std::unique_ptr<HttpClient> MakeHttpClient(const ClockSource& clock, const std::string& caFile) {
-  return std::make_unique<CurlHttpClient>(clock, caFile);
-}
-
 }  // namespace kestrova

@@ -74,7 +74,4 @@ class CurlHttpClient final : public HttpClient {
   std::shared_ptr<bool> alive_;
 };
 
-// The client the app uses.
-std::unique_ptr<HttpClient> MakeHttpClient(const ClockSource& clock, const std::string& caFile);
-
 }  // namespace kestrova
