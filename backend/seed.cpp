@@ -229,6 +229,25 @@ bool LoadRaffles(Store& store, const json& root, Reader& rd, int64_t now) {
   return true;
 }
 
+// images_dir relative to the seed file's folder; "" means the default, "images".
+std::string ResolveImagesDir(std::string imagesDir, const std::string& baseDir) {
+  if (imagesDir.empty()) imagesDir = "images";
+  return (imagesDir[0] == '/' || baseDir.empty()) ? imagesDir : baseDir + "/" + imagesDir;
+}
+
+// The file's folder, always, and its text when it can be read.
+bool ReadSeedFile(const std::string& path, std::string& text, std::string& dir) {
+  dir = ".";
+  if (auto slash = path.rfind('/'); slash != std::string::npos) dir = path.substr(0, slash);
+  if (dir.empty()) dir = "/";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  text = ss.str();
+  return true;
+}
+
 }  // namespace
 
 std::optional<int64_t> ParseMicros(std::string_view text) {
@@ -282,21 +301,26 @@ SeedResult ApplySeedText(Store& store, std::string_view text, const std::string&
       return out;
     }
   }
-  if (!imagesDir.empty()) {
-    out.images_dir = (imagesDir[0] == '/' || baseDir.empty()) ? imagesDir : baseDir + "/" + imagesDir;
-  }
+  out.images_dir = ResolveImagesDir(imagesDir, baseDir);
   return out;
 }
 
 SeedResult ApplySeedFile(Store& store, const std::string& path, int passwordIterations, int64_t now) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {Status::Error("cannot read seed file " + path), {}};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string dir = ".";
-  if (auto slash = path.rfind('/'); slash != std::string::npos) dir = path.substr(0, slash);
-  if (dir.empty()) dir = "/";
-  return ApplySeedText(store, ss.str(), dir, path, passwordIterations, now);
+  std::string text, dir;
+  if (!ReadSeedFile(path, text, dir)) return {Status::Error("cannot read seed file " + path), {}};
+  return ApplySeedText(store, text, dir, path, passwordIterations, now);
+}
+
+std::string SeedImagesDir(const std::string& path) {
+  std::string text, dir;
+  bool read = ReadSeedFile(path, text, dir);
+  json root = read ? json::parse(text, nullptr, false) : json();
+  std::string imagesDir;
+  if (root.is_object()) {
+    if (auto it = root.find("images_dir"); it != root.end() && it->is_string())
+      imagesDir = it->get<std::string>();
+  }
+  return ResolveImagesDir(imagesDir, dir);
 }
 
 }  // namespace kestrova::backend

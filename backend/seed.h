@@ -24,10 +24,13 @@ namespace kestrova::backend {
 
 struct SeedResult {
   Status status;
-  std::string images_dir;  // absolute or relative to the working directory; "" when not given
+  std::string images_dir;  // absolute or relative to the working directory
 };
 
 SeedResult ApplySeedFile(Store& store, const std::string& path, int passwordIterations, int64_t now);
+// The images folder of the seed file, resolved as ApplySeedFile resolves it, for a database that
+// was seeded on an earlier start; "images" beside the file when it cannot be read.
+std::string SeedImagesDir(const std::string& path);
 // `baseDir` resolves images_dir; `name` names the seed in errors.
 SeedResult ApplySeedText(Store& store, std::string_view json, const std::string& baseDir,
                          const std::string& name, int passwordIterations, int64_t now);

@@ -67,21 +67,18 @@ Status Server::Open() {
   if (options_.password_iterations < 1) return Status::Error("password_iterations must be >= 1");
   if (Status st = store_.Open(options_.db_path); !st) return st;
   if (!options_.seed_path.empty()) {
+    std::string seedImages;
     if (store_.IsSeeded()) {
       options_.log("database already seeded; seed " + options_.seed_path + " not applied");
+      seedImages = SeedImagesDir(options_.seed_path);
     } else {
       SeedResult r =
           ApplySeedFile(store_, options_.seed_path, options_.password_iterations, Now());
       if (!r.status) return r.status;
       if (Status st = store_.MarkSeeded(); !st) return st;
-      if (config_.images_dir.empty()) config_.images_dir = r.images_dir;
+      seedImages = r.images_dir;
     }
-  }
-  if (config_.images_dir.empty() && !options_.seed_path.empty()) {
-    auto slash = options_.seed_path.rfind('/');
-    config_.images_dir =
-        (slash == std::string::npos ? std::string(".") : options_.seed_path.substr(0, slash)) +
-        "/images";
+    if (config_.images_dir.empty()) config_.images_dir = seedImages;
   }
   opened_ = true;
   return Status::Ok();

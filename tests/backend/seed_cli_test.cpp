@@ -151,6 +151,29 @@ TEST(SeedTest, ASeededDatabaseIsNotSeededAgain) {
   fs::remove_all(dir);
 }
 
+// The images folder a seed names is served on every start, not only on the one that seeded.
+TEST(SeedTest, ASeededDatabaseStillServesTheSeedsImagesFolder) {
+  fs::path dir = TempDir("seed-images");
+  fs::create_directories(dir / "pics");
+  std::ofstream(dir / "pics" / "a.png", std::ios::binary) << "\x89PNG";
+  std::ofstream(dir / "seed.json") << R"({"images_dir": "pics"})";
+  ServerOptions o;
+  o.app_key = "k";
+  o.password_iterations = 1000;
+  o.db_path = (dir / "db.sqlite").string();
+  o.seed_path = (dir / "seed.json").string();
+  o.log = [](const std::string&) {};
+  for (const char* start : {"seeding", "already seeded"}) {
+    Server s(o);
+    Status st = s.Start();
+    ASSERT_TRUE(st.ok) << st.error;
+    auto r = httplib::Client("127.0.0.1", s.port()).Get("/kestrova/images/a.png");
+    ASSERT_TRUE(r) << start;
+    EXPECT_EQ(r->status, 200) << start;
+  }
+  fs::remove_all(dir);
+}
+
 TEST(TlsTest, ServesHttpsWithTheGivenCertificate) {
   fs::path dir = TempDir("tls");
   std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
