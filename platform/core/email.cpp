@@ -38,7 +38,7 @@ bool ValidLabel(std::string_view label) {
 
 bool ValidDomain(std::string_view domain) {
   if (domain.empty() || domain.size() > 253) return false;
-  if (!DotSeparated(domain, [](char c) { return IsAlnum(c) || c == '-'; })) return false;
+  // Label by label: an empty label (a leading, trailing or double dot) fails as any bad one does.
   size_t labels = 0;
   std::string_view last;
   for (size_t start = 0; start <= domain.size();) {
