@@ -137,15 +137,16 @@ sqlite3_stmt* SqlitePrefStore::Lookup(const std::string& key) {
 // drop the row.
 void SqlitePrefStore::MoveSecretsOutOfFile() {
   for (const char* key : kSecretKeys) {
-    sqlite3_stmt* row = Lookup(key);
-    if (!row) continue;
     std::string value;
-    bool isText = sqlite3_column_type(row, 1) == SQLITE_TEXT;
-    if (isText)
-      value.assign(reinterpret_cast<const char*>(sqlite3_column_text(row, 1)),
-                   static_cast<size_t>(sqlite3_column_bytes(row, 1)));
-    sqlite3_reset(row);
-    sqlite3_clear_bindings(row);
+    bool isText = false;
+    {
+      Reset row{Lookup(key)};
+      if (!row.stmt) continue;
+      isText = sqlite3_column_type(row.stmt, 1) == SQLITE_TEXT;
+      if (isText)
+        value.assign(reinterpret_cast<const char*>(sqlite3_column_text(row.stmt, 1)),
+                     static_cast<size_t>(sqlite3_column_bytes(row.stmt, 1)));
+    }
     if (isText && !secrets_.Get(key)) secrets_.Set(key, value);
     sqlite3_bind_text(delete_, 1, key, -1, SQLITE_TRANSIENT);
     RunWrite(delete_, "delete");
