@@ -4,7 +4,7 @@
 // Frame order (Engine::Tick), kept stable because components rely on it:
 //   1. clocks advance: unscaled time from the clock source, game time by the time scale;
 //   2. fixed physics steps with their contact callbacks (when a physics world is attached);
-//   3. input: the HTTP client delivers finished requests, the shell's input is latched;
+//   3. input: the shell's input is latched, then the HTTP client delivers finished requests;
 //   4. each live component's Start (first frame only) and then its Update, in creation order;
 //   5. tasks whose wait is over resume (in the order they were started);
 //   6. delayed and repeating calls that are due run (in the order they fall due);

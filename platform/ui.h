@@ -135,11 +135,12 @@ class RawImage : public Component {
   Color color = Color::White();
 };
 
-// The widget under the pointer: the last-drawn shown widget whose rectangle holds the point
-// (children drawn after parents, siblings in order). Rects are relative to the parent.
+// A point in reference-resolution units.
 struct UiPoint {
   float x = 0, y = 0;
 };
+// The object's rectangle in absolute reference units: rects are relative to the parent, so its
+// ancestors' offsets are added. (Hit-testing is the shell's: platform/shell/input_router.h.)
 UiRect WorldRect(const GameObject& obj);
 
 }  // namespace kestrova
