@@ -102,9 +102,10 @@ int main(int argc, char** argv) {
 
   RealClock clock;
   MemorySecretStore secrets;
-  SqlitePrefStore prefs(dataDir + "/prefs.sqlite", secrets);
+  const std::string prefsPath = SqlitePrefStore::PathInFolder(dataDir);
+  SqlitePrefStore prefs(prefsPath, secrets);
   if (!prefs.ok()) {
-    std::fprintf(stderr, "kestrova: cannot open %s/prefs.sqlite: %s\n", dataDir.c_str(), prefs.error().c_str());
+    std::fprintf(stderr, "kestrova: cannot open %s: %s\n", prefsPath.c_str(), prefs.error().c_str());
     return 2;
   }
   CurlHttpClient http(clock, settings.ca_file);
