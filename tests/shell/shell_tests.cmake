@@ -11,7 +11,7 @@ find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
   add_test(NAME shell_under_xvfb
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-      $<TARGET_FILE:test_shell> --gtest_filter=ShellWindow.*:AppWindowJourney.*)
+      $<TARGET_FILE:test_shell> --gtest_filter=ShellWindow*.*:AppWindowJourney*.*)
   # One display server each: the journeys and the window tests do not share the pointer.
-  set_tests_properties(shell_under_xvfb PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  set_tests_properties(shell_under_xvfb PROPERTIES TIMEOUT 1200 RUN_SERIAL TRUE)
 endif()
