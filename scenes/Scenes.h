@@ -62,4 +62,8 @@ void AddRaffleList(Engine& e, GameObject* canvas);
 // bar's buttonScript so that the scene can wire its popups to the same copy.
 buttonScript* AddNavigationBar(Engine& e, GameObject* canvas);
 
+// Adds the won-tickets popup (hidden) and its component under `canvas`: when the scene starts it
+// announces the tickets the mini-game won since the last announcement.
+void AddTicketPopup(Engine& e, GameObject* canvas);
+
 }  // namespace kestrova::scenes
