@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/linux/http_curl.h"
+#include "tests/support/script_server.h"
 
 namespace kestrova::testing {
 namespace {
@@ -140,6 +141,19 @@ TEST(HttpSendOnce, APostWhoseReplyIsDroppedIsSentOnceAndFails) {
   // The GET connection stays usable afterwards.
   EXPECT_TRUE(Fetch(http, get).success);
   EXPECT_EQ(server.gets(), 2);
+}
+
+// Brotli costs the backend ten times gzip's time for the same list; the app asks for gzip only.
+TEST(HttpSendOnce, OnlyGzipIsOffered) {
+  ScriptServer server;
+  server.On("GET", "/a", Reply::Text("x"));
+  VirtualClock clock;
+  CurlHttpClient http(clock);
+  HttpRequest get;
+  get.url = server.base() + "a";
+  ASSERT_TRUE(Fetch(http, get).success);
+  ASSERT_EQ(server.RequestCount(), 1u);
+  EXPECT_EQ(server.Requests()[0].Header("Accept-Encoding"), "gzip");
 }
 
 }  // namespace
