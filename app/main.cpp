@@ -14,6 +14,7 @@
 #include "platform/engine.h"
 #include "platform/linux/device_linux.h"
 #include "platform/linux/http_curl.h"
+#include "platform/linux/private_files.h"
 #include "platform/linux/prefs_sqlite.h"
 #include "platform/log.h"
 #include "platform/services.h"
@@ -93,10 +94,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec) {
-    std::fprintf(stderr, "kestrova: cannot create data folder %s: %s\n", dataDir.c_str(), ec.message().c_str());
+  if (std::string why; !MakePrivateDir(dataDir, &why)) {
+    std::fprintf(stderr, "kestrova: cannot create data folder %s: %s\n", dataDir.c_str(), why.c_str());
     return 2;
   }
 

@@ -9,7 +9,7 @@ namespace kestrova::backend {
 
 std::string Usage() {
   return "usage: kestrova-backend --settings FILE [--db FILE] [--listen HOST:PORT] [--seed FILE] "
-         "[--tls-cert FILE --tls-key FILE] [--images DIR]";
+         "[--tls-cert FILE --tls-key FILE] [--images DIR] [--public-url URL]";
 }
 
 bool ParseListen(const std::string& text, std::string& host, int& port) {
@@ -57,7 +57,7 @@ CliResult ParseCommandLine(const std::vector<std::string>& args) {
       return out;
     }
     static const char* withValue[] = {"--settings", "--db",      "--listen", "--seed",
-                                      "--tls-cert", "--tls-key", "--images"};
+                                      "--tls-cert", "--tls-key", "--images", "--public-url"};
     bool known = false;
     for (const char* f : withValue) known = known || a == f;
     if (!known) {
@@ -75,6 +75,13 @@ CliResult ParseCommandLine(const std::vector<std::string>& args) {
     else if (a == "--tls-cert") o.tls_cert = v;
     else if (a == "--tls-key") o.tls_key = v;
     else if (a == "--images") o.images_dir = v;
+    else if (a == "--public-url") {
+      if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+        out.error = "--public-url needs an http:// or https:// address, got " + v;
+        return out;
+      }
+      o.public_base_url = v.back() == '/' ? v : v + "/";
+    }
     else if (a == "--listen" && !ParseListen(v, o.host, o.port)) {
       out.error = "--listen needs HOST:PORT, got " + v;
       return out;
