@@ -86,6 +86,18 @@ bool LoadSettings(Store& store, const json& root, Reader& rd) {
   return st ? true : rd.Fail(w, st.error);
 }
 
+// "ad_reward": {"tickets": 2, "usdt": 0.005}: what one granted rewarded ad pays.
+bool LoadAdReward(Store& store, const json& root, Reader& rd) {
+  auto it = root.find("ad_reward");
+  if (it == root.end()) return true;
+  if (!it->is_object()) return rd.Fail("ad_reward", "must be an object");
+  AdRewardConfig r;
+  const std::string w = "ad_reward";
+  if (!rd.Int(*it, "tickets", r.tickets, w) || !rd.Money(*it, "usdt", r.usdt_micro, w)) return false;
+  if (Status st = store.SetAdReward(r); !st) return rd.Fail(w, st.error);
+  return true;
+}
+
 bool LoadUsers(Store& store, const json& root, Reader& rd, int iterations) {
   auto it = root.find("users");
   if (it == root.end()) return true;
@@ -291,7 +303,8 @@ SeedResult ApplySeedText(Store& store, std::string_view text, const std::string&
   if (!rd.Str(root, "version", version, "version") ||
       !rd.Str(root, "images_dir", imagesDir, "images_dir") || !LoadSettings(store, root, rd) ||
       !LoadUsers(store, root, rd, passwordIterations) || !LoadBannedDevices(store, root, rd) ||
-      !LoadMissions(store, root, rd) || !LoadRaffles(store, root, rd, now)) {
+      !LoadMissions(store, root, rd) || !LoadRaffles(store, root, rd, now) ||
+      !LoadAdReward(store, root, rd)) {
     out.status = Status::Error(rd.error);
     return out;
   }

@@ -172,6 +172,48 @@ inline constexpr int64_t kMaxProgressAmount = 10000;
 
 std::string MissionDay(int64_t now);
 
+// ------------------------------------------------------------------------------------------------
+// Rewarded ads (store_ads.cpp)
+
+// What one granted rewarded ad pays.
+struct AdRewardConfig {
+  int64_t tickets = 1;
+  int64_t usdt_micro = 0;
+};
+
+enum class AdTokenCheck { Valid, ChallengeRequired, Invalid };
+
+struct AdChallenge {
+  std::string token;
+  int64_t expires_at = 0;  // unix seconds
+};
+
+struct AdRewardRequest {
+  std::string api_key;
+  std::string device_id;
+  std::string timestamp;  // the texts as sent: they are what was signed
+  std::string nonce;
+  std::string signature;
+  std::string challenge_token;
+};
+
+struct AdRewardOutcome {
+  bool granted = false;
+  std::string message;  // refusal text when !granted
+  int64_t tickets = 0;
+  int64_t usdt_micro = 0;
+};
+
+// A signed reward request is accepted this far from the server's clock either way.
+inline constexpr int64_t kAdTimestampWindowSeconds = 300;
+// Least time between two grants to one user: a little under the app's 30 s cooldown, which
+// follows the phone's clock.
+inline constexpr int64_t kAdServerCooldownSeconds = 25;
+// A challenge stays usable this long: it is fetched 20 s after a grant and may be used hours later.
+inline constexpr int64_t kAdChallengeLifetimeSeconds = 24 * 3600;
+// Unused challenges kept per user; issuing more drops the oldest.
+inline constexpr int64_t kAdChallengesPerUser = 20;
+
 class Store {
  public:
   Status Open(const std::string& path);
@@ -238,8 +280,27 @@ class Store {
   std::vector<RaffleView> CurrentPeriodicRaffles(int64_t now);
   JoinOutcome Join(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now);
 
+  // --- rewarded ads (store_ads.cpp)
+  AdRewardConfig GetAdReward();
+  Status SetAdReward(const AdRewardConfig& reward);
+  // Valid when a user holds `apiKey`, its lid and e-mail are exactly these, neither it nor a
+  // device of it is banned, and it holds an unused, unexpired challenge.
+  AdTokenCheck CheckAdToken(const std::string& apiKey, const std::string& lid,
+                            const std::string& email, int64_t now);
+  // A new single-use challenge for the user of `apiKey` on `deviceId`; nullopt for an unknown or
+  // banned user.
+  std::optional<AdChallenge> IssueAdChallenge(const std::string& apiKey,
+                                              const std::string& deviceId, int64_t now);
+  // Verifies a signed reward request and grants it, all in one transaction: the user by key,
+  // the signature over its stored lid and e-mail, the timestamp window, the nonce (single use
+  // per user), the challenge, the server cooldown; then tickets, USDT, a history row.
+  AdRewardOutcome RewardAd(const AdRewardRequest& req, int64_t now);
+  int64_t AdNonceCount();
+  int64_t HistoryCount(const std::string& lid, const std::string& kind);
+
  private:
   Status Migrate();
+  Status MigrateAds();
   // `where` is a fixed condition whose placeholders take `params` in order.
   std::optional<UserRecord> UserWhere(const char* where,
                                       std::initializer_list<std::string_view> params);

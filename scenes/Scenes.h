@@ -29,6 +29,7 @@
 
 namespace kestrova {
 class buttonScript;
+class userDataScript;
 }
 
 namespace kestrova::scenes {
@@ -56,6 +57,10 @@ void AddConnectivityPanel(Engine& e, GameObject* canvas);
 // Adds the raffle list (cards, details, join, success and banned popups) and the scene's sound
 // manager and click sounds under `canvas` of the home scene.
 void AddRaffleList(Engine& e, GameObject* canvas);
+
+// Adds the rewarded-ad card (status label and watch button), its info and reward popups and
+// loading panel under `canvas`, with the scene's rewarded-ad manager wired to `profile`.
+void AddRewardedAd(Engine& e, GameObject* canvas, userDataScript* profile);
 
 // Adds the navigation bar along the bottom of `canvas` (the bottom 84 units): buttons to the home,
 // tickets, missions, winners, wallet and profile scenes and the mini-game launcher. Returns the
