@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "platform/shell/window.h"
 #include "platform/standins/android_bridge.h"
+#include "platform/standins/install_referrer.h"
 #include "scenes/Scenes.h"
 
 namespace {
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
   CurlHttpClient http(clock, settings.ca_file);
   LinuxDeviceInfo device(settings, dataDir);
   StandinAndroidBridge android(settings);
+  StandinInstallReferrer referrer(settings);
+  SetInstallReferrer(&referrer);
 
   Services& services = Platform();
   services.clock = &clock;
