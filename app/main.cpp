@@ -21,6 +21,7 @@
 #include "platform/settings.h"
 #include "platform/shell/window.h"
 #include "platform/standins/android_bridge.h"
+#include "platform/standins/install_referrer.h"
 #include "scenes/Scenes.h"
 
 namespace {
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
   CurlHttpClient http(clock, settings.ca_file);
   LinuxDeviceInfo device(settings, dataDir);
   StandinAndroidBridge android(settings);
+  StandinInstallReferrer referrer(settings);
+  SetInstallReferrer(&referrer);
 
   Services& services = Platform();
   services.clock = &clock;

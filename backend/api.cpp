@@ -19,6 +19,7 @@ std::shared_ptr<Api> InstallApi(httplib::Server& svr, Store& store, const ApiCon
   api->InstallAccountRoutes(svr);
   api->InstallRaffleRoutes(svr);
   api->InstallAdRoutes(svr);
+  api->InstallMissionRoutes(svr);
   return api;
 }
 

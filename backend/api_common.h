@@ -186,6 +186,7 @@ class Api {
   void InstallAccountRoutes(httplib::Server& svr);
   void InstallRaffleRoutes(httplib::Server& svr);
   void InstallAdRoutes(httplib::Server& svr);
+  void InstallMissionRoutes(httplib::Server& svr);
 
   bool KeyOk(const httplib::Request& req) const {
     // The raw value: httplib's getter stops at a NUL, which would let "<key>\0junk" pass.

@@ -140,6 +140,7 @@ Status Store::Migrate() {
   Status st = db_.Exec(kSchema);
   if (!st) return Status::Error("cannot create schema: " + st.error);
   if (st = MigrateAds(); !st) return st;
+  if (Status m = MigrateMissions(); !m) return m;
   return Status::Ok();
 }
 

@@ -213,6 +213,48 @@ inline constexpr int64_t kAdServerCooldownSeconds = 25;
 inline constexpr int64_t kAdChallengeLifetimeSeconds = 24 * 3600;
 // Unused challenges kept per user; issuing more drops the oldest.
 inline constexpr int64_t kAdChallengesPerUser = 20;
+// --- daily missions, rewards and referrals (store_missions.cpp)
+struct UserMissionView {
+  int64_t user_mission_id = 0;
+  std::string status;
+  bool is_bonus = false;
+  std::string day;
+  int64_t mission_id = 0;
+  std::string title;
+  std::string description;
+  std::string type;
+  int64_t target = 0;
+  int64_t progress = 0;
+  int64_t prize_usdt_micro = 0;
+  int64_t prize_ticket = 0;
+};
+
+struct ClaimOutcome {
+  enum Kind { UnknownUser, Banned, NotFound, NotCompleted, AlreadyClaimed, Failed, Claimed } kind = UnknownUser;
+  int64_t mission_id = 0;
+  std::string title;
+  int64_t usdt_micro = 0;
+  int64_t tickets = 0;
+};
+
+struct RewardView {
+  int64_t id = 0;
+  std::string reward_type;  // "usdt" or "ticket"
+  std::string source;
+  int64_t amount_micro = 0;  // tickets are whole units too (1 ticket = kMicrosPerUnit)
+  bool checked = false;
+};
+
+struct ReferralView {
+  std::string email;  // already masked
+  int64_t tickets = 0;
+  int64_t usdt_micro = 0;
+  int64_t created_at = 0;
+};
+
+// Masks an address for other users' eyes: first character, "****@", the domain.
+std::string MaskEmailForList(const std::string& email);
+
 
 class Store {
  public:
@@ -297,6 +339,30 @@ class Store {
   AdRewardOutcome RewardAd(const AdRewardRequest& req, int64_t now);
   int64_t AdNonceCount();
   int64_t HistoryCount(const std::string& lid, const std::string& kind);
+  // --- daily missions, rewards and referrals (store_missions.cpp). Users are named by the pair
+  // (email, lid); an unknown pair gives nullopt or UnknownUser.
+  // The user's missions of the mission day, assigned on first use, in mission order.
+  std::optional<std::vector<UserMissionView>> UserMissions(const std::string& email, const std::string& lid,
+                                                           int64_t now);
+  // Claims a completed mission of the current mission day once: marks it claimed, credits its
+  // prize and writes the history and ledger rows, all in one transaction.
+  ClaimOutcome ClaimMission(const std::string& email, const std::string& lid, int64_t missionId, int64_t now);
+  // Direct state for the seed and tests: the user's row of a mission for the current day.
+  Status SetMissionProgress(const std::string& lid, int64_t missionId, int64_t progress,
+                            const std::string& status, int64_t now);
+  std::optional<int64_t> FindMissionByTitle(const std::string& title);
+  // Rewards the server granted; unseen ones are listed until marked.
+  std::optional<int64_t> AddReward(const std::string& lid, const std::string& type, const std::string& source,
+                                   int64_t amountMicro, int64_t now);
+  std::optional<std::vector<RewardView>> UnseenRewards(const std::string& email, const std::string& lid);
+  // Marks those of `ids` that belong to the user; the number marked, or nullopt for an unknown pair.
+  std::optional<int64_t> MarkRewardsChecked(const std::string& email, const std::string& lid,
+                                            const std::vector<int64_t>& ids);
+  std::optional<RewardView> GetReward(int64_t id);
+  // What each referred user earned the referrer, oldest referral first.
+  std::optional<std::vector<ReferralView>> Referrals(const std::string& email, const std::string& lid);
+  Status SetReferralEarnings(const std::string& refereeLid, int64_t tickets, int64_t usdtMicro);
+  int64_t HistoryRowCount(const std::string& lid, const std::string& kind);
 
  private:
   Status Migrate();
@@ -314,6 +380,7 @@ class Store {
   std::vector<RaffleView> RafflesWhere(const char* where, std::initializer_list<int64_t> params);
   std::optional<int64_t> InsertRaffle(const NewRaffle& r);
   void EnsureMissions(int64_t userId, const std::string& day);
+  Status MigrateMissions();  // store_missions.cpp
 
   Db db_;
 };
