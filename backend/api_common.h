@@ -121,12 +121,17 @@ class LoginLimiter {
   std::map<std::string, Entry> entries_;
 };
 
+// The PNG of a QR code of `data` (quiet zone included) centred on a white width x height image;
+// nullopt when the data is empty, too long or does not fit.
+std::optional<std::string> QrPng(const std::string& data, int width, int height);
+
 class Api {
  public:
   Api(Store& store, const ApiConfig& config);
 
   void InstallAccountRoutes(httplib::Server& svr);
   void InstallRaffleRoutes(httplib::Server& svr);
+  void InstallWalletRoutes(httplib::Server& svr);
 
   bool KeyOk(const httplib::Request& req) const {
     if (!req.has_header("X-Auth-Key")) return false;
