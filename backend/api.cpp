@@ -20,6 +20,7 @@ std::shared_ptr<Api> InstallApi(httplib::Server& svr, Store& store, const ApiCon
   api->InstallRaffleRoutes(svr);
   api->InstallAdRoutes(svr);
   api->InstallMissionRoutes(svr);
+  api->InstallWalletRoutes(svr);
   return api;
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "backend/api_common.h"
+#include "backend/wallet_address.h"
 #include "platform/settings.h"
 
 namespace kestrova::backend {
@@ -106,6 +107,64 @@ CliResult ParseCommandLine(const std::vector<std::string>& args) {
   o.app_key = *key;
   out.options = std::move(o);
   return out;
+}
+
+}  // namespace kestrova::backend
+
+namespace kestrova::backend {
+
+int RunSimulateTransfer(const std::vector<std::string>& args, int64_t now, std::string& message) {
+  const std::string usage =
+      "usage: kestrova-backend simulate-transfer --db FILE (--address ADDRESS | --email EMAIL) --amount AMOUNT "
+      "[--tx HASH]";
+  std::string db, address, email, amount, tx;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string* slot = a == "--db" ? &db : a == "--address" ? &address : a == "--email" ? &email
+                      : a == "--amount" ? &amount : a == "--tx" ? &tx : nullptr;
+    if (!slot) {
+      message = "unknown option " + a + "\n" + usage;
+      return 2;
+    }
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+      message = "option " + a + " needs a value";
+      return 2;
+    }
+    *slot = args[++i];
+  }
+  if (db.empty() || amount.empty() || address.empty() == email.empty()) {
+    message = usage;
+    return 2;
+  }
+  auto micro = ParseAmountMicro(amount, 6);
+  if (!micro || *micro <= 0) {
+    message = "--amount needs a decimal above 0 with at most six decimals, got " + amount;
+    return 2;
+  }
+  if (!std::ifstream(db)) {
+    message = "cannot read " + db;
+    return 2;
+  }
+  Store store;
+  if (Status st = store.Open(db); !st) {
+    message = st.error;
+    return 2;
+  }
+  if (address.empty()) {
+    auto found = store.WalletAddressOfEmail(email);
+    if (!found) {
+      message = email + " has no deposit address yet (open the deposit popup in the app first)";
+      return 2;
+    }
+    address = *found;
+  }
+  if (tx.empty()) tx = RandomHexToken(32);
+  if (Status st = store.AddIncomingTransfer(address, *micro, tx, now); !st) {
+    message = st.error;
+    return 2;
+  }
+  message = "incoming transfer of " + MicroText(*micro) + " USDT to " + address + " recorded (tx " + tx + ")";
+  return 0;
 }
 
 }  // namespace kestrova::backend

@@ -141,6 +141,7 @@ Status Store::Migrate() {
   if (!st) return Status::Error("cannot create schema: " + st.error);
   if (st = MigrateAds(); !st) return st;
   if (Status m = MigrateMissions(); !m) return m;
+  if (Status w = MigrateWallet(); !w) return w;
   return Status::Ok();
 }
 

@@ -254,6 +254,65 @@ struct ReferralView {
 
 // Masks an address for other users' eyes: first character, "****@", the domain.
 std::string MaskEmailForList(const std::string& email);
+// ===== Wallet: deposit addresses, incoming transfers, deposits, withdrawals and the history =====
+
+// A notice within this long of the previous one is answered with the seconds left.
+inline constexpr int64_t kDepositNoticeCooldownSeconds = 15;
+// A withdrawal request within this long of the previous accepted one is refused.
+inline constexpr int64_t kWithdrawCooldownSeconds = 60;
+inline constexpr int64_t kMinWithdrawMicro = 1 * kMicrosPerUnit;
+// A deposit found by a notice is confirmed (and credited) this long after it was found.
+inline constexpr int64_t kDepositConfirmSeconds = 60;
+
+struct WalletTx {
+  int64_t amount_micro = 0;
+  std::string status;
+  std::string tx_hash;
+  std::string wallet_address;
+  int64_t created_at = 0;
+};
+
+struct PendingTxs {
+  std::optional<WalletTx> deposit;
+  std::optional<WalletTx> withdraw;
+};
+
+// A row of the shared `history` table (credits written by the ads, the mini-game and missions)
+// or of the raffle ticket ledger.
+struct HistoryEntry {
+  std::string kind;
+  int64_t tickets = 0;
+  int64_t amount_micro = 0;
+  std::string description;
+  int64_t created_at = 0;
+};
+
+struct WalletHistory {
+  std::vector<WalletTx> deposits;     // newest first
+  std::vector<WalletTx> withdrawals;  // newest first
+  std::vector<HistoryEntry> tickets;  // rows that move tickets, newest first
+  std::vector<HistoryEntry> income;   // rows that credit USDT, newest first
+};
+
+struct AddressOutcome {
+  std::string status;  // "success", "banned" or "error"
+  std::string address;
+  std::string message;
+};
+
+struct NoticeOutcome {
+  enum Kind { UnknownUser, Banned, Disabled, Wait, Found, NotFound } kind = UnknownUser;
+  int64_t retry_after = 0;    // Wait
+  int64_t found_micro = 0;    // Found: the sum of the transfers found
+  std::string message;        // Disabled
+};
+
+struct WithdrawOutcome {
+  std::string status;  // "success", "banned" or "error"
+  std::string message;
+};
+
+inline constexpr size_t kHistoryRowsPerTab = 200;
 
 
 class Store {
@@ -363,6 +422,27 @@ class Store {
   std::optional<std::vector<ReferralView>> Referrals(const std::string& email, const std::string& lid);
   Status SetReferralEarnings(const std::string& refereeLid, int64_t tickets, int64_t usdtMicro);
   int64_t HistoryRowCount(const std::string& lid, const std::string& kind);
+  // --- wallet (store_wallet.cpp)
+  // The user's deposit address, issued on the first call and the same on every later one.
+  AddressOutcome WalletAddress(const std::string& email, const std::string& lid, int64_t now);
+  std::optional<std::string> WalletAddressOfEmail(const std::string& email);
+  // Records a transfer to a known deposit address (the simulated chain). Fails for an unknown
+  // address, an amount below 1 micro-unit or a transaction hash seen before.
+  Status AddIncomingTransfer(const std::string& address, int64_t amount_micro,
+                             const std::string& tx_hash, int64_t now);
+  // Turns the transfers not seen yet into pending deposits.
+  NoticeOutcome NotifyDeposit(const std::string& email, const std::string& lid, int64_t now);
+  // Checks the pair, the setting, the amount, the address and the cooldown, then holds the amount
+  // and writes the pending withdrawal, all in one transaction.
+  WithdrawOutcome RequestWithdraw(const std::string& email, const std::string& lid,
+                                  int64_t amount_micro, const std::string& address, int64_t now);
+  std::optional<PendingTxs> LatestPending(const std::string& email, const std::string& lid,
+                                          int64_t now);
+  std::optional<WalletHistory> History(const std::string& email, const std::string& lid,
+                                       int64_t now);
+  // A row of the shared history table (set-up and tests).
+  Status AddHistoryEntry(const std::string& lid, const HistoryEntry& entry);
+  int64_t WithdrawalCount(const std::string& lid, const std::string& status);
 
  private:
   Status Migrate();
@@ -381,6 +461,9 @@ class Store {
   std::optional<int64_t> InsertRaffle(const NewRaffle& r);
   void EnsureMissions(int64_t userId, const std::string& day);
   Status MigrateMissions();  // store_missions.cpp
+  Status MigrateWallet();
+  // Confirms the deposits found at least kDepositConfirmSeconds ago, crediting their users.
+  void ConfirmDueDeposits(int64_t now);
 
   Db db_;
 };
