@@ -274,9 +274,10 @@ class Store {
   JoinOutcome Join(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now);
 
   // --- draws, periodic joins, my raffles and winners (store_draws.cpp)
-  // Draws every raffle whose end has passed and that is not drawn yet, each in its own
-  // transaction guarded by its drawn flag (a second pass, in this process or another, finds it
-  // drawn and changes nothing), credits the prizes, then opens the next periodic raffles.
+  // Draws every raffle whose end has passed and that is not drawn yet (nor withdrawn by its
+  // `drawn` flag), each in its own transaction guarded by the raffle's one draw row (a second
+  // pass, in this process or another, finds the row and changes nothing), records a result per
+  // entry, credits the prizes, then opens the next periodic raffles.
   // `uniform` replaces the cryptographic generator (tests).
   std::vector<DrawSummary> DrawEnded(int64_t now, const std::function<uint64_t(uint64_t)>& uniform = {});
   // Ends the current raffle of a period (1 daily, 2 weekly, 3 monthly) at `now`; its id, or

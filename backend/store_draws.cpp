@@ -9,6 +9,10 @@ namespace kestrova::backend {
 namespace {
 
 constexpr const char* kDrawSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS raffle_draws (
+  raffle_id INTEGER PRIMARY KEY REFERENCES raffles(id),
+  drawn_at INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS raffle_winners (
   id INTEGER PRIMARY KEY,
   raffle_id INTEGER NOT NULL REFERENCES raffles(id),
@@ -83,9 +87,12 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
                     DrawSummary& out) {
   Txn txn(db_);
   if (!txn.ok()) return false;
-  // The guard: only the pass that flips the flag draws; any other finds nothing to change.
-  Stmt flag(db_, "UPDATE raffles SET drawn = 1 WHERE id = ? AND drawn = 0 AND end_at <= ?");
-  if (!flag.Bind(1, raffleId).Bind(2, now).Run() || db_.Changes() != 1) return false;
+  // The guard: only the pass that writes the raffle's draw row draws; any other finds it there
+  // and changes nothing. (A raffle withdrawn by its `drawn` flag is never drawn.)
+  Stmt guard(db_,
+             "INSERT INTO raffle_draws (raffle_id, drawn_at) SELECT id, ? FROM raffles "
+             "WHERE id = ? AND drawn = 0 AND end_at <= ? ON CONFLICT (raffle_id) DO NOTHING");
+  if (!guard.Bind(1, now).Bind(2, raffleId).Bind(3, now).Run() || db_.Changes() != 1) return false;
 
   std::vector<int64_t> entryIds, userIds, weights;
   {
@@ -143,7 +150,9 @@ std::vector<DrawSummary> Store::DrawEnded(int64_t now, const std::function<uint6
   auto lock = db_.Lock();
   std::vector<int64_t> due;
   {
-    Stmt s(db_, "SELECT id FROM raffles WHERE drawn = 0 AND end_at <= ? ORDER BY end_at, id");
+    Stmt s(db_,
+           "SELECT id FROM raffles r WHERE drawn = 0 AND end_at <= ? AND NOT EXISTS "
+           "(SELECT 1 FROM raffle_draws d WHERE d.raffle_id = r.id) ORDER BY end_at, id");
     s.Bind(1, now);
     while (s.Step()) due.push_back(s.Int(0));
   }
@@ -233,7 +242,8 @@ std::optional<std::vector<UserRaffleRow>> Store::UserRaffles(const std::string& 
   if (!user) return std::nullopt;
   std::vector<UserRaffleRow> out;
   Stmt s(db_,
-         "SELECT r.name, r.end_at, SUM(e.entries), r.drawn, "
+         "SELECT r.name, r.end_at, SUM(e.entries), "
+         "EXISTS (SELECT 1 FROM raffle_draws d WHERE d.raffle_id = r.id), "
          "EXISTS (SELECT 1 FROM raffle_winners w WHERE w.raffle_id = r.id AND w.user_id = e.user_id) "
          "FROM entries e JOIN raffles r ON r.id = e.raffle_id WHERE e.user_id = ? "
          "GROUP BY r.id ORDER BY r.end_at DESC, r.id DESC LIMIT 500");

@@ -57,6 +57,11 @@ void AddConnectivityPanel(Engine& e, GameObject* canvas);
 // manager and click sounds under `canvas` of the home scene.
 void AddRaffleList(Engine& e, GameObject* canvas);
 
+// Adds the periodic raffles (the panel with its locked, loading and join popups, opened by a
+// button beside the raffle list's heading) and their start-up sync under `canvas` of the home
+// scene; call after AddRaffleList, so that the panel covers the list.
+void AddPeriodicRaffles(Engine& e, GameObject* canvas);
+
 // Adds the navigation bar along the bottom of `canvas` (the bottom 84 units): buttons to the home,
 // tickets, missions, winners, wallet and profile scenes and the mini-game launcher. Returns the
 // bar's buttonScript so that the scene can wire its popups to the same copy.
