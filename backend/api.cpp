@@ -21,6 +21,7 @@ std::shared_ptr<Api> InstallApi(httplib::Server& svr, Store& store, const ApiCon
   api->InstallAdRoutes(svr);
   api->InstallMissionRoutes(svr);
   api->InstallWalletRoutes(svr);
+  api->InstallPeriodicRoutes(svr);
   return api;
 }
 

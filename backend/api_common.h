@@ -192,6 +192,7 @@ class Api {
   void InstallAdRoutes(httplib::Server& svr);
   void InstallMissionRoutes(httplib::Server& svr);
   void InstallWalletRoutes(httplib::Server& svr);
+  void InstallPeriodicRoutes(httplib::Server& svr);
 
   bool KeyOk(const httplib::Request& req) const {
     // The raw value: httplib's getter stops at a NUL, which would let "<key>\0junk" pass.

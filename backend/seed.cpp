@@ -314,7 +314,27 @@ bool ReadSeedFile(const std::string& path, std::string& text, std::string& dir) 
   return true;
 }
 
+// "community_users": N accounts nobody signs in to (one random password hash for all of them),
+// so that a demo backend has the user count that unlocks the periodic raffles.
+bool LoadCommunityUsers(Store& store, const json& root, Reader& rd, int iterations) {
+  int64_t count = 0;
+  if (!rd.Int(root, "community_users", count, "community_users")) return false;
+  if (count < 0 || count > 10000) return rd.Fail("community_users", "must be between 0 and 10000");
+  if (count == 0) return true;
+  const std::string hash = HashPassword(RandomHexToken(16), iterations);
+  if (hash.empty()) return rd.Fail("community_users", "password hashing failed");
+  for (int64_t i = 1; i <= count; ++i) {
+    NewUser u;
+    u.email = "player" + std::to_string(i) + "@community.demo.kestrova.test";
+    u.password_hash = hash;
+    std::string error;
+    if (!store.AddUser(u, &error)) return rd.Fail("community_users", error);
+  }
+  return true;
+}
+
 }  // namespace
+
 
 std::optional<int64_t> ParseMicros(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -358,7 +378,8 @@ SeedResult ApplySeedText(Store& store, std::string_view text, const std::string&
       !rd.Str(root, "images_dir", imagesDir, "images_dir") || !LoadSettings(store, root, rd) ||
       !LoadUsers(store, root, rd, passwordIterations) || !LoadBannedDevices(store, root, rd) ||
       !LoadMissions(store, root, rd) || !LoadRaffles(store, root, rd, now) ||
-      !LoadAdReward(store, root, rd) || !LoadMissionState(store, root, rd, now)) {
+      !LoadAdReward(store, root, rd) || !LoadMissionState(store, root, rd, now) ||
+      !LoadCommunityUsers(store, root, rd, passwordIterations)) {
     out.status = Status::Error(rd.error);
     return out;
   }

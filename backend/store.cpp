@@ -142,6 +142,7 @@ Status Store::Migrate() {
   if (st = MigrateAds(); !st) return st;
   if (Status m = MigrateMissions(); !m) return m;
   if (Status w = MigrateWallet(); !w) return w;
+  if (st = MigrateDraws(); !st) return st;
   return Status::Ok();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -127,6 +128,40 @@ struct RaffleView {
   int64_t total_entries = 0;
   int64_t total_users = 0;
   std::vector<PrizeView> prizes;
+};
+
+// --- draws, periodic joins, my raffles and winners (store_draws.cpp)
+struct DrawSummary {
+  int64_t raffle_id = 0;
+  int64_t entry_rows = 0;
+  int64_t winners = 0;
+};
+
+struct PeriodicJoinOutcome {
+  int http_status = 200;
+  std::string status;  // "success", "banned" or "error"
+  std::string message;
+  int64_t entries = 0;
+  int64_t tickets_spent = 0;
+  int64_t tickets_left = 0;
+};
+
+struct UserRaffleRow {
+  std::string title;
+  int64_t date = 0;  // the raffle's end, unix seconds
+  int64_t entries = 0;
+  std::string result;  // "processing", "won" or "lose"
+};
+
+struct WinnerRow {
+  int64_t raffle_id = 0;
+  int64_t entry_id = 0;
+  std::string raffle_name;
+  std::string masked_email;
+  int prize_rank = 0;
+  int64_t amount_micro = 0;
+  std::string prize_type;
+  int64_t won_at = 0;
 };
 
 enum class EmailCheck { Banned, EmailExists, DeviceExists, New };
@@ -447,6 +482,32 @@ class Store {
  private:
   Status Migrate();
   Status MigrateAds();
+  // --- draws, periodic joins, my raffles and winners (store_draws.cpp)
+  // Draws every raffle whose end has passed and that is not drawn yet (nor withdrawn by its
+  // `drawn` flag), each in its own transaction guarded by the raffle's one draw row (a second
+  // pass, in this process or another, finds the row and changes nothing), records a result per
+  // entry, credits the prizes, then opens the next periodic raffles.
+  // `uniform` replaces the cryptographic generator (tests).
+  std::vector<DrawSummary> DrawEnded(int64_t now, const std::function<uint64_t(uint64_t)>& uniform = {});
+  // Ends the current raffle of a period (1 daily, 2 weekly, 3 monthly) at `now`; its id, or
+  // nullopt when the period has no current raffle.
+  std::optional<int64_t> EndCurrentPeriodic(int rule, int64_t now);
+  // A join from the periodic panel: the (email, lid) pair must name one account, the raffle must
+  // be a running periodic one; the whole entries the tickets buy are written and only their
+  // tickets spent, in one transaction.
+  PeriodicJoinOutcome JoinPeriodic(int64_t raffleId, const std::string& email, const std::string& lid,
+                                   int64_t tickets, int64_t now);
+  // The raffles the account joined, newest end first; nullopt when the pair names no account.
+  std::optional<std::vector<UserRaffleRow>> UserRaffles(const std::string& email, const std::string& lid);
+  // The newest winners across raffles, newest first, e-mails masked.
+  std::vector<WinnerRow> LatestWinners(int64_t limit);
+  // Results per entry row of a raffle: (entry id, "won" / "lose" / "processing"), in entry order.
+  std::vector<std::pair<int64_t, std::string>> EntryResults(int64_t raffleId);
+
+ private:
+  Status Migrate();
+  Status MigrateDraws();
+  bool DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(uint64_t)>& uniform, DrawSummary& out);
   // `where` is a fixed condition whose placeholders take `params` in order.
   std::optional<UserRecord> UserWhere(const char* where,
                                       std::initializer_list<std::string_view> params);
