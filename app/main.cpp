@@ -20,6 +20,8 @@
 #include "platform/settings.h"
 #include "platform/shell/window.h"
 #include "platform/standins/android_bridge.h"
+#include "platform/standins/desktop_notifier.h"
+#include "platform/standins/local_notifications.h"
 #include "scenes/Scenes.h"
 
 namespace {
@@ -111,6 +113,10 @@ int main(int argc, char** argv) {
   CurlHttpClient http(clock, settings.ca_file);
   LinuxDeviceInfo device(settings, dataDir);
   StandinAndroidBridge android(settings);
+  DesktopNotifier notifier;
+  const std::string notificationsPath = StandinLocalNotifications::PathInFolder(dataDir);
+  StandinLocalNotifications notifications(notificationsPath, clock, &notifier);
+  if (!notifications.ok()) LogError("Notifications: cannot open " + notificationsPath + ": " + notifications.error());
 
   Services& services = Platform();
   services.clock = &clock;
@@ -120,6 +126,7 @@ int main(int argc, char** argv) {
   services.settings = &settings;
   services.culture = culture;
   services.android = &android;
+  services.notifications = &notifications;
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -149,6 +156,8 @@ int main(int argc, char** argv) {
       // Closing the window ends the app the way SIGINT does.
       if (window && !window->PumpEvents()) break;
       engine.Tick();
+      // Due notifications appear while the app runs, as the phone's service would show them.
+      notifications.DeliverDue();
       if (window) window->Render();
       int fps = engine.targetFrameRate() > 0 ? engine.targetFrameRate() : 30;
       double frameEnd = frameStart + 1.0 / fps;

@@ -139,6 +139,7 @@ Status Store::Open(const std::string& path) {
 Status Store::Migrate() {
   Status st = db_.Exec(kSchema);
   if (!st) return Status::Error("cannot create schema: " + st.error);
+  if (Status n = MigrateNotifications(); !n) return n;
   return Status::Ok();
 }
 

@@ -15,6 +15,7 @@ void BuildFlappyGameMainMenu(Engine& e) {
     e.LoadSceneAsync("FlappyGame");
   });
   MakeButton(e, canvas, "ExitButton", "Exit", {170, 490, 200, 64})->onClick.Bind([&e] { e.LoadSceneAsync("mainScene"); });
+  AddSoundMusicButtons(e, canvas, {120, 600, 300, 56});
 }
 
 void BuildFlappyGame(Engine& e) {
