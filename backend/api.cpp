@@ -22,6 +22,7 @@ std::shared_ptr<Api> InstallApi(httplib::Server& svr, Store& store, const ApiCon
   api->InstallMissionRoutes(svr);
   api->InstallWalletRoutes(svr);
   api->InstallPeriodicRoutes(svr);
+  api->InstallNotificationRoutes(svr);
   return api;
 }
 

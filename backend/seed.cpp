@@ -296,6 +296,25 @@ bool LoadRaffles(Store& store, const json& root, Reader& rd, int64_t now) {
 }
 
 // images_dir relative to the seed file's folder; "" means the default, "images".
+bool LoadNotifications(Store& store, const json& root, Reader& rd, int64_t now) {
+  auto it = root.find("notifications");
+  if (it == root.end()) return true;
+  if (!it->is_array()) return rd.Fail("notifications", "must be an array");
+  for (const json& n : *it) {
+    if (!n.is_object()) return rd.Fail("notifications", "each notification must be an object");
+    NewNotification nn;
+    nn.fire_at = now;
+    const std::string w = "notification";
+    if (!rd.Int(n, "id", nn.id, w) || !rd.Str(n, "title", nn.title, w) || !rd.Str(n, "message", nn.message, w) ||
+        !rd.Time(n, "fire_time", "fires_in_seconds", now, nn.fire_at, w) ||
+        !rd.Int(n, "repeat_minutes", nn.repeat_minutes, w) || !rd.Bool(n, "active", nn.active, w))
+      return false;
+    std::string error;
+    if (!store.AddNotification(nn, &error)) return rd.Fail(w + " " + nn.message, error);
+  }
+  return true;
+}
+
 std::string ResolveImagesDir(std::string imagesDir, const std::string& baseDir) {
   if (imagesDir.empty()) imagesDir = "images";
   return (imagesDir[0] == '/' || baseDir.empty()) ? imagesDir : baseDir + "/" + imagesDir;
@@ -379,7 +398,8 @@ SeedResult ApplySeedText(Store& store, std::string_view text, const std::string&
       !LoadUsers(store, root, rd, passwordIterations) || !LoadBannedDevices(store, root, rd) ||
       !LoadMissions(store, root, rd) || !LoadRaffles(store, root, rd, now) ||
       !LoadAdReward(store, root, rd) || !LoadMissionState(store, root, rd, now) ||
-      !LoadCommunityUsers(store, root, rd, passwordIterations)) {
+      !LoadCommunityUsers(store, root, rd, passwordIterations) ||
+      !LoadNotifications(store, root, rd, now)) {
     out.status = Status::Error(rd.error);
     return out;
   }

@@ -143,6 +143,7 @@ Status Store::Migrate() {
   if (Status m = MigrateMissions(); !m) return m;
   if (Status w = MigrateWallet(); !w) return w;
   if (st = MigrateDraws(); !st) return st;
+  if (Status n = MigrateNotifications(); !n) return n;
   return Status::Ok();
 }
 

@@ -162,6 +162,22 @@ struct WinnerRow {
   int64_t amount_micro = 0;
   std::string prize_type;
   int64_t won_at = 0;
+// --- notifications
+struct NewNotification {
+  int64_t id = 0;  // 0: the next free id
+  std::string title;
+  std::string message;
+  int64_t fire_at = 0;     // unix seconds, UTC
+  int64_t repeat_minutes = 0;  // 0: once
+  bool active = true;
+};
+
+struct NotificationRow {
+  int64_t id = 0;
+  std::string title;
+  std::string message;
+  int64_t fire_at = 0;
+  int64_t repeat_minutes = 0;
 };
 
 enum class EmailCheck { Banned, EmailExists, DeviceExists, New };
@@ -508,6 +524,17 @@ class Store {
   Status Migrate();
   Status MigrateDraws();
   bool DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(uint64_t)>& uniform, DrawSummary& out);
+  // --- notifications (store_notifications.cpp)
+  // Ids and minutes must lie within 0..2147483647 (the client reads them as 32-bit numbers).
+  std::optional<int64_t> AddNotification(const NewNotification& n, std::string* error = nullptr);
+  Status SetNotificationActive(int64_t id, bool active);
+  // What the phones schedule: active notifications that repeat or are still to come, by fire
+  // time then id. nullopt when the database fails.
+  std::optional<std::vector<NotificationRow>> ActiveNotifications(int64_t now);
+
+ private:
+  Status Migrate();
+  Status MigrateNotifications();
   // `where` is a fixed condition whose placeholders take `params` in order.
   std::optional<UserRecord> UserWhere(const char* where,
                                       std::initializer_list<std::string_view> params);
