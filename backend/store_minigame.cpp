@@ -113,12 +113,4 @@ MinigameOutcome Store::ClaimMinigameAdBonus(const std::string& lid, const std::s
   return {MinigameOutcome::Credited, tickets};
 }
 
-int64_t Store::HistoryCount(const std::string& lid, const std::string& kind) {
-  auto lock = db_.Lock();
-  return Stmt(db_, "SELECT COUNT(*) FROM history h JOIN users u ON u.id = h.user_id WHERE u.lid = ? AND h.kind = ?")
-      .Bind(1, lid)
-      .Bind(2, kind)
-      .FirstInt();
-}
-
 }  // namespace kestrova::backend

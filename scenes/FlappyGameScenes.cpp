@@ -161,6 +161,7 @@ void BuildFlappyGameMainMenu(Engine& e) {
   exit->onClick.Bind([menu = Ref<MainMenuController>(menu)] {
     if (menu) menu->ExitGame();
   });
+  AddSoundMusicButtons(e, canvas, {330, 466, 300, 56});
 }
 
 void BuildFlappyGame(Engine& e) {
