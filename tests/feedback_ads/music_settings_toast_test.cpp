@@ -13,6 +13,7 @@
 #include "Scripts/feedback/ToastManager.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/fake_device.h"
+#include "tests/support/script_server.h"
 
 namespace kestrova::testing {
 namespace {
@@ -427,6 +428,43 @@ TEST_F(ToastTest, TheToastManagerCreatedLastShowsTheToasts) {
   AddCopy("x")->OnPointerClick();
   EXPECT_FALSE(Showing(first));
   EXPECT_TRUE(Showing(second));
+}
+
+// The profile screen as built: its referral code and link copy on a tap, and its Settings button
+// opens the settings popup.
+class ProfileScreenTest : public AppFixture {
+ protected:
+  ProfileScreenTest() { UseBackend(server.base()); }
+  ScriptServer server;
+};
+
+TEST_F(ProfileScreenTest, TheReferralCodeAndLinkCopyWithAToast) {
+  LoadScene("profileScene");
+  for (const char* label : {"Canvas/ProfileCard/RefCodeText", "Canvas/ProfileCard/RefCodeLinkText"}) {
+    SCOPED_TRACE(label);
+    Get<Text>(label)->text = std::string("copied from ") + label;
+    EXPECT_TRUE(Press(label));
+    EXPECT_EQ(device->GetClipboard(), std::string("copied from ") + label);
+    EXPECT_TRUE(Shown("Canvas/ToastPanel"));
+    EXPECT_EQ(TextOf("Canvas/ToastPanel/ToastText"), "Copied to clipboard!");
+    Advance(3);
+    EXPECT_FALSE(Shown("Canvas/ToastPanel"));
+  }
+}
+
+TEST_F(ProfileScreenTest, TheSettingsButtonOpensThePopupWithTheStoredValues) {
+  prefs().SetInt("NotificationEnabled", 0);
+  LoadScene("profileScene");
+  EXPECT_FALSE(Shown("Canvas/SettingsPopup"));
+  EXPECT_TRUE(Press("Canvas/SettingsButton"));
+  Step();
+  EXPECT_TRUE(Shown("Canvas/SettingsPopup"));
+  EXPECT_TRUE(Get<Toggle>("Canvas/SettingsPopup/SoundEffectToggle")->isOn());
+  EXPECT_FALSE(Get<Toggle>("Canvas/SettingsPopup/NotificationToggle")->isOn());
+  EXPECT_TRUE(Get<Toggle>("Canvas/SettingsPopup/SoundEffectToggle")->Press());
+  EXPECT_EQ(prefs().GetInt("SoundEffectEnabled", -1), 0);
+  EXPECT_TRUE(Press("Canvas/SettingsPopup/CloseButton"));
+  EXPECT_FALSE(Shown("Canvas/SettingsPopup"));
 }
 
 }  // namespace
