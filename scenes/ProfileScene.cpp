@@ -51,6 +51,7 @@ void BuildProfileScene(Engine& e) {
     buttons->OnClaimButtonClicked();
   });
 
+  AddRewardedAd(e, canvas, data);
   buttons->myRefs = SimplePopup(e, canvas, "MyRefsPopup", "My referrals", [buttons] { buttons->closeMMyrefs(); });
   buttons->myDraws = SimplePopup(e, canvas, "MyDrawsPopup", "My draws", [buttons] { buttons->closeMyDraws(); });
   buttons->settings = AddSettingsPopup(e, canvas, [buttons] { buttons->closeSettings(); });

@@ -33,6 +33,7 @@
 
 namespace kestrova {
 class buttonScript;
+class userDataScript;
 class CopyToClipboard;
 class SoundMusicToggleUI;
 class ToastManager;
@@ -63,6 +64,14 @@ void AddConnectivityPanel(Engine& e, GameObject* canvas);
 // Adds the raffle list (cards, details, join, success and banned popups) and the scene's sound
 // manager and click sounds under `canvas` of the home scene.
 void AddRaffleList(Engine& e, GameObject* canvas);
+
+// Adds the rewarded-ad card (status label and watch button), its info and reward popups and
+// loading panel under `canvas`, with the scene's rewarded-ad manager wired to `profile`.
+void AddRewardedAd(Engine& e, GameObject* canvas, userDataScript* profile);
+// Adds the periodic raffles (the panel with its locked, loading and join popups, opened by a
+// button beside the raffle list's heading) and their start-up sync under `canvas` of the home
+// scene; call after AddRaffleList, so that the panel covers the list.
+void AddPeriodicRaffles(Engine& e, GameObject* canvas);
 
 // Adds the navigation bar along the bottom of `canvas` (the bottom 84 units): buttons to the home,
 // tickets, missions, winners, wallet and profile scenes and the mini-game launcher. Returns the
