@@ -229,20 +229,23 @@ TEST_F(NotificationScheduleTest, ADroppedConnectionKeepsTheSchedule) {
 TEST_F(NotificationScheduleTest, TwoManagersLeaveTheLastReplysScheduleWhateverTheSetting) {
   prefs().SetInt("NotificationEnabled", 0);
   SetNow("2025-06-01 10:30:00");
-  Answer(Reply::Json("[" + Item(1, "A", "first reply", "2025-06-02 09:00:00", 0) + "," + Item(2, "B", "also first", "2025-06-02 10:00:00", 0) + "]"));
-  ThenAnswer(Reply::Json("[" + Item(3, "C", "second reply", "2025-06-02 11:00:00", 60) + "]"));
+  // The first request's reply is held back, so it arrives after the second's.
+  Answer(Reply::Held(Reply::Json("[" + Item(1, "A", "late reply", "2025-06-02 09:00:00", 0) + "," +
+                                 Item(2, "B", "also late", "2025-06-02 10:00:00", 0) + "]")));
+  ThenAnswer(Reply::Json("[" + Item(3, "C", "early reply", "2025-06-02 11:00:00", 60) + "]"));
   AddManager();
   AddManager();
   Step();
-  ASSERT_TRUE(Settle());
-  EXPECT_EQ(server.RequestsTo(kPath).size(), 2u);
+  ASSERT_TRUE(PumpUntil([&] { return Pending().size() == 1; }));
+  EXPECT_EQ(Pending()[0].notification.text, "early reply");
+  server.Release();
+  ASSERT_TRUE(PumpUntil([&] { return Pending().size() == 2; }));
+  Settle();
   auto pending = Pending();
-  // Whichever reply arrived last wins, and nothing is doubled.
-  ASSERT_FALSE(pending.empty());
-  if (pending.size() == 1)
-    EXPECT_EQ(pending[0].notification.text, "second reply");
-  else
-    EXPECT_EQ(pending.size(), 2u);
+  ASSERT_EQ(pending.size(), 2u);  // the late list alone, nothing doubled
+  EXPECT_EQ(pending[0].notification.text, "late reply");
+  EXPECT_EQ(pending[1].notification.text, "also late");
+  EXPECT_EQ(server.RequestsTo(kPath).size(), 2u);
   EXPECT_EQ(service.Channels().size(), 1u);
 }
 
