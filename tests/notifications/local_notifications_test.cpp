@@ -127,3 +127,21 @@ TEST(DesktopNotifier, WithoutADesktopServiceTheNotificationIsLogged) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST(LocalNotificationsLimit, AFullScheduleRefusesMore) {
+  VirtualClock clock;
+  StandinLocalNotifications service(":memory:", clock, nullptr);
+  int last = 0;
+  for (int i = 0; i < 500; ++i) last = service.Schedule({"t", "m", "app_icon", clock.UtcMicros() + 1000000, std::nullopt}, "c");
+  EXPECT_GT(last, 0);
+  EXPECT_EQ(service.Schedule({"t", "one too many", "app_icon", clock.UtcMicros() + 1000000, std::nullopt}, "c"), -1);
+  EXPECT_EQ(service.Pending().size(), 500u);
+  service.CancelAll();
+  EXPECT_GT(service.Schedule({"t", "room again", "app_icon", clock.UtcMicros() + 1000000, std::nullopt}, "c"), 0);
+}
+
+}  // namespace
+}  // namespace kestrova
