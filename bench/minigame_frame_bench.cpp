@@ -3,7 +3,7 @@
 // BM_MinigameFrame: 100,000 engine frames of "FlappyGame" at a fixed 1/60 s step with a seeded
 // generator, the player steered through the gaps, so that every frame runs the physics step, the
 // spawner and its pools, the movers and hiders, the two scrollers and the triggers. Reports the
-// mean and the worst frame (target: under 50 microseconds), and stops with an error if a pipe,
+// mean, the 99.9th percentile and the worst frame (target: under 50 microseconds), and stops with an error if a pipe,
 // coin or diamond was made after the scene started (the pools must reuse their copies).
 //
 // BM_MinigameShellFrame: one frame of the play scene drawn at 960 x 540 with SDL's software
@@ -18,6 +18,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Scripts/miniGame1/flappyMovement.h"
 #include "platform/engine.h"
@@ -94,12 +95,15 @@ void BM_MinigameFrame(benchmark::State& state) {
   const std::set<const GameObject*> made = app.PooledObjects();
   double total = 0, worst = 0;
   int64_t frames = 0;
+  std::vector<double> times;
+  times.reserve(100000);
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     app.Frame();
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     total += us;
     worst = std::max(worst, us);
+    times.push_back(us);
     ++frames;
   }
   for (const GameObject* o : app.PooledObjects())
@@ -109,6 +113,11 @@ void BM_MinigameFrame(benchmark::State& state) {
     }
   state.counters["mean_us"] = frames ? total / static_cast<double>(frames) : 0;
   state.counters["worst_us"] = worst;
+  // The worst frame is usually the machine's own hiccup; the 99.9th percentile shows the game's.
+  if (!times.empty()) {
+    std::sort(times.begin(), times.end());
+    state.counters["p999_us"] = times[std::min(times.size() - 1, times.size() * 999 / 1000)];
+  }
   state.counters["player_alive"] = app.PlayerDead() ? 0 : 1;
   state.counters["pooled_objects"] = static_cast<double>(made.size());
 }
