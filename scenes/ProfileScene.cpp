@@ -54,6 +54,7 @@ void BuildProfileScene(Engine& e) {
   buttons->myRefs = SimplePopup(e, canvas, "MyRefsPopup", "My referrals", [buttons] { buttons->closeMMyrefs(); });
   buttons->myDraws = SimplePopup(e, canvas, "MyDrawsPopup", "My draws", [buttons] { buttons->closeMyDraws(); });
   buttons->settings = SimplePopup(e, canvas, "SettingsPopup", "Settings", [buttons] { buttons->closeSettings(); });
+  AddProfileReferrals(e, canvas, buttons);
 }
 
 }  // namespace kestrova::scenes

@@ -62,4 +62,11 @@ void AddRaffleList(Engine& e, GameObject* canvas);
 // bar's buttonScript so that the scene can wire its popups to the same copy.
 buttonScript* AddNavigationBar(Engine& e, GameObject* canvas);
 
+// Fills the profile's "My referrals" popup (the invite link and the referral list) and adds the
+// invite hand-off that presses the profile's referral button; call after the profile is built.
+void AddProfileReferrals(Engine& e, GameObject* canvas, buttonScript* buttons);
+
+// Adds the home scene's reward popups (granted rewards, the ad reward) under `canvas`.
+void AddRewardPopups(Engine& e, GameObject* canvas);
+
 }  // namespace kestrova::scenes
