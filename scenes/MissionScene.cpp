@@ -30,10 +30,11 @@ GameObject* MissionRow(Engine& e, GameObject* parent) {
   // The marks: green once claimed, grey until then (each an image switched on or off).
   Panel(e, row, "checkMrk", {10, 12, 14, 14}, kDoneMark);
   Panel(e, row, "minusMrk", {10, 12, 14, 14}, kOpenMark);
-  Label(e, row, "missionTitle", "", {32, 4, 250, 30}, 19, palette::kText, FontStyle::Bold, TextAlign::Left);
-  Label(e, row, "missionTarget", "", {32, 40, 150, 28}, 18, palette::kMuted, FontStyle::Normal, TextAlign::Left);
-  Label(e, row, "prizeTxt", "", {180, 30, 170, 52}, 16, palette::kAccent, FontStyle::Bold, TextAlign::Right);
-  Button* claim = MakeButton(e, row, "ClaimBtn", "Claim", {368, 22, 120, 42}, palette::kButton);
+  // One line for the title, so a long one never runs into the progress below it.
+  Label(e, row, "missionTitle", "", {32, 4, 336, 30}, 18, palette::kText, FontStyle::Bold, TextAlign::Left)->wrap = false;
+  Label(e, row, "missionTarget", "", {32, 46, 140, 28}, 18, palette::kMuted, FontStyle::Normal, TextAlign::Left);
+  Label(e, row, "prizeTxt", "", {176, 36, 184, 46}, 16, palette::kAccent, FontStyle::Bold, TextAlign::Right);
+  Button* claim = MakeButton(e, row, "ClaimBtn", "Claim", {376, 22, 112, 42}, palette::kButton);
   ButtonLabel(claim)->fontSize = 20;
   return row;
 }
