@@ -1,12 +1,12 @@
 // "missionScene": the day's missions as rows (title, progress, prize, claim button and marks) in
-// a paged list, the reset panel of the daily closed window, the reset countdown, the intro popup,
+// a scrolling list, the reset panel of the daily closed window, the reset countdown, the intro popup,
 // and the user's tickets and balance, refreshed after a claim.
 #include "Scripts/missions/ClaimManager.h"
 #include "Scripts/missions/DailyMissionCountdown.h"
 #include "Scripts/missions/DailyMissionPopup.h"
 #include "Scripts/missions/UserMissionLoader.h"
 #include "Scripts/session/userDataScript.h"
-#include "scenes/PagedStack.h"
+#include "scenes/RowStack.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 #include "scenes/StandinScreen.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr float kRowWidth = 500;
 constexpr float kRowHeight = 86;
 constexpr float kRowGap = 6;
-constexpr int kRowsPerPage = 6;
+constexpr int kRowsInView = 6;
 
 const Color kDoneMark = Color::Rgb(72, 190, 120);
 const Color kOpenMark = Color::Rgb(96, 104, 130);
@@ -65,18 +65,18 @@ void BuildMissionScene(Engine& e) {
   // --- the list
   GameObject* area = Node(e, canvas, "MissionList", {20, 214, kRowWidth, 640});
   Label(e, area, "ListTitle", "Today's missions", {0, 0, 300, 36}, 24, palette::kAccent, FontStyle::Bold, TextAlign::Left);
-  Text* pageLabel = Label(e, area, "PageText", "", {300, 2, 60, 32}, 16, palette::kMuted, FontStyle::Normal, TextAlign::Right);
   Button* previous = MakeButton(e, area, "PreviousPage", "▲", {380, 2, 56, 32}, Color::Rgb(54, 64, 100));
   Button* next = MakeButton(e, area, "NextPage", "▼", {444, 2, 56, 32}, Color::Rgb(54, 64, 100));
-  GameObject* listArea = Node(e, area, "ListArea", {0, 42, kRowWidth, kRowsPerPage * (kRowHeight + kRowGap)});
-  GameObject* content = Node(e, listArea, "Content", {0, 0, kRowWidth, kRowsPerPage * (kRowHeight + kRowGap)});
-  auto* stack = content->AddComponent<PagedStack>();
+  GameObject* listArea = Node(e, area, "ListArea", {0, 42, kRowWidth, kRowsInView * (kRowHeight + kRowGap)});
+  GameObject* viewObj = Node(e, listArea, "ListView", {0, 0, kRowWidth, kRowsInView * (kRowHeight + kRowGap)});
+  auto* view = viewObj->AddComponent<ScrollView>();
+  GameObject* content = Node(e, viewObj, "Content", {0, 0, kRowWidth, 0});
+  auto* stack = content->AddComponent<RowStack>();
   stack->itemHeight = kRowHeight;
   stack->gap = kRowGap;
-  stack->pageSize = kRowsPerPage;
-  stack->previousPage = previous;
-  stack->nextPage = next;
-  stack->pageLabel = pageLabel;
+  view->content = content;
+  view->pageUpButton = previous;
+  view->pageDownButton = next;
   Text* listState = Label(e, listArea, "ListStateText", "", {0, 200, kRowWidth, 60}, 20, palette::kMuted);
   listState->gameObject().SetActive(false);
 

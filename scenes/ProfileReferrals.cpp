@@ -6,7 +6,7 @@
 #include "Scripts/session/userDataScript.h"
 #include "Scripts/startup/buttonScript.h"
 #include "platform/services.h"
-#include "scenes/PagedStack.h"
+#include "scenes/RowStack.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 
@@ -19,7 +19,7 @@ namespace {
 constexpr float kRowWidth = 460;
 constexpr float kRowHeight = 36;
 constexpr float kRowGap = 4;
-constexpr int kRowsPerPage = 11;
+constexpr int kRowsInView = 11;
 
 // Writes the user's referral link into its label each time the popup opens.
 class InviteLinkLabel : public Component {
@@ -54,18 +54,16 @@ void AddProfileReferrals(Engine& e, GameObject* canvas, buttonScript* buttons) {
   Label(e, popup, "UserHeader", "User", {30, 156, 240, 28}, 17, palette::kMuted, FontStyle::Bold, TextAlign::Left);
   Label(e, popup, "TicketHeader", "Tickets", {284, 156, 90, 28}, 17, palette::kMuted, FontStyle::Bold, TextAlign::Right);
   Label(e, popup, "UsdtHeader", "USDT", {380, 156, 90, 28}, 17, palette::kMuted, FontStyle::Bold, TextAlign::Right);
-  GameObject* content = Node(e, popup, "ReferralContent", {20, 190, kRowWidth, kRowsPerPage * (kRowHeight + kRowGap)});
-  Text* empty = Label(e, popup, "EmptyText", "", {20, 300, kRowWidth, 40}, 20, palette::kMuted);
-  Text* pageLabel = Label(e, popup, "PageText", "", {200, 640, 100, 40}, 16, palette::kMuted);
-  Button* previous = MakeButton(e, popup, "PreviousPage", "▲", {20, 636, 80, 48}, Color::Rgb(54, 64, 100));
-  Button* next = MakeButton(e, popup, "NextPage", "▼", {400, 636, 80, 48}, Color::Rgb(54, 64, 100));
-  auto* stack = content->AddComponent<PagedStack>();
+  GameObject* viewObj = Node(e, popup, "ReferralList", {20, 190, kRowWidth, kRowsInView * (kRowHeight + kRowGap)});
+  auto* view = viewObj->AddComponent<ScrollView>();
+  GameObject* content = Node(e, viewObj, "ReferralContent", {0, 0, kRowWidth, 0});
+  auto* stack = content->AddComponent<RowStack>();
   stack->itemHeight = kRowHeight;
   stack->gap = kRowGap;
-  stack->pageSize = kRowsPerPage;
-  stack->previousPage = previous;
-  stack->nextPage = next;
-  stack->pageLabel = pageLabel;
+  view->content = content;
+  view->pageUpButton = MakeButton(e, popup, "PreviousPage", "▲", {20, 636, 80, 48}, Color::Rgb(54, 64, 100));
+  view->pageDownButton = MakeButton(e, popup, "NextPage", "▼", {400, 636, 80, 48}, Color::Rgb(54, 64, 100));
+  Text* empty = Label(e, popup, "EmptyText", "", {20, 300, kRowWidth, 40}, 20, palette::kMuted);
 
   // On a shown object, so that the list is fetched when the scene starts.
   auto* referrals = Node(e, canvas, "ReferralHistory", {})->AddComponent<ReferralHistoryManager>();

@@ -16,7 +16,7 @@ namespace {
 // The demo account with 150 tickets, whose "Watch 3 Ads" mission is still to do.
 constexpr const char* kEmail = "mert@demo.kestrova.test";
 constexpr const char* kLid = "7c2e5b9a14d06f38e2b1c9d4";
-constexpr const char* kRows = "Canvas/MissionList/ListArea/Content";
+constexpr const char* kRows = "Canvas/MissionList/ListArea/ListView/Content";
 
 StandinAdsSettings JourneyAds() {
   StandinAdsSettings s;
@@ -99,7 +99,7 @@ TEST_F(MissionJourney, ReportedActionsCompleteAMissionThatTheUserClaims) {
   ASSERT_TRUE(RunUntil([&] { return LoggedContaining("Mission Complete 3 Daily Missions: 1/3"); }));
   ASSERT_TRUE(Settle());
   Step();
-  EXPECT_TRUE(Logged(LogLevel::Info, "Claim başarılı: 2 tickets\n0.0500 USDT"));
+  EXPECT_TRUE(Logged(LogLevel::Info, "Claim başarılı: 2 tickets\\n0.0500 USDT"));
   EXPECT_EQ(backend->UserTickets(kLid), 152);
   EXPECT_EQ(TextOf("Canvas/Summary/TicketText"), "152");
   row = Row("Watch 3 Ads");

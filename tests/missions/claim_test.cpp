@@ -56,7 +56,7 @@ TEST_F(ClaimTest, ASuccessfulClaimRefreshesReportsAndReloads) {
     EXPECT_EQ(claims[0].Field("mission_id"), "7");
     EXPECT_EQ(claims[0].Field("email"), "ayla@example.com");
     EXPECT_EQ(claims[0].Header("X-Auth-Key"), settings.app_key);
-    EXPECT_TRUE(Logged(LogLevel::Info, "Claim başarılı: 5 tickets\n0.2500 USDT"));
+    EXPECT_TRUE(Logged(LogLevel::Info, "Claim başarılı: 5 tickets\\n0.2500 USDT"));
     EXPECT_EQ(Logged(LogLevel::Info, "Bonus görev claim edildi, işlem tamamlandı."), !c.reports);
     auto reports = server.RequestsTo(kReport);
     ASSERT_EQ(reports.size(), c.reports ? 1u : 0u);
@@ -146,7 +146,7 @@ TEST_F(ClaimTest, AClaimFromARowShowsOneAdThenClaims) {
   ASSERT_TRUE(Settle());
   EXPECT_EQ(server.RequestsTo(kClaim).size(), 1u);
   EXPECT_EQ(CountLines("[AdMob] Interstitial gösteriliyor..."), 1u);
-  EXPECT_TRUE(Logged(LogLevel::Info, "Claim başarılı: 1 tickets\n"));
+  EXPECT_TRUE(Logged(LogLevel::Info, "Claim başarılı: 1 tickets\\n"));
   SetAdsSdk(nullptr);
 }
 

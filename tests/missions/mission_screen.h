@@ -24,7 +24,7 @@ inline constexpr const char* kRewards = "/kestrova/get_user_rewards.php";
 inline constexpr const char* kMark = "/kestrova/mark_rewards_checked.php";
 inline constexpr const char* kReferrals = "/kestrova/get_referrals.php";
 
-inline constexpr const char* kContent = "Canvas/MissionList/ListArea/Content";
+inline constexpr const char* kContent = "Canvas/MissionList/ListArea/ListView/Content";
 
 using nlohmann::json;
 

@@ -9,7 +9,7 @@
 namespace kestrova::testing {
 namespace {
 
-constexpr const char* kRows = "Canvas/MyRefsPopup/ReferralContent";
+constexpr const char* kRows = "Canvas/MyRefsPopup/ReferralList/ReferralContent";
 
 class ReferralTest : public MissionScreenTest {
  protected:
