@@ -110,7 +110,7 @@ TEST_F(AdsBackendTest, AValidRequestIsGrantedOnceWithAHistoryRow) {
   EXPECT_DOUBLE_EQ(j["usdt"].get<double>(), 0.05);
   EXPECT_EQ(Tickets(user), 13);
   EXPECT_EQ(Balance(user), 50000);
-  EXPECT_EQ(server_->store().HistoryCount(user.lid, "ad_reward"), 1);
+  EXPECT_EQ(server_->store().HistoryRowCount(user.lid, "ad_reward"), 1);
   // The challenge is spent: with no other one the token check asks for a new one.
   EXPECT_EQ(Status(AdPost("check_token.php", {{"lid", user.lid}, {"email", user.email}}, user.api_key)),
             "challenge_required");
@@ -149,7 +149,7 @@ TEST_F(AdsBackendTest, RefusedRequestsGrantNothing) {
   }
   EXPECT_EQ(Tickets(user), 10);
   EXPECT_EQ(Balance(user), 0);
-  EXPECT_EQ(server_->store().HistoryCount(user.lid, "ad_reward"), 0);
+  EXPECT_EQ(server_->store().HistoryRowCount(user.lid, "ad_reward"), 0);
   // Nothing above spent the challenge: a sound request still goes through with it.
   EXPECT_EQ(Status(Reward(Signed(user, mine, now_, RandomHex(16)), user)), "success");
 
@@ -208,7 +208,7 @@ TEST_F(AdsBackendTest, FiftyConcurrentCopiesOfOneRequestGrantOnce) {
   EXPECT_EQ(granted.load(), 1);
   EXPECT_EQ(refused.load(), 49);
   EXPECT_EQ(Tickets(user), 13);
-  EXPECT_EQ(server_->store().HistoryCount(user.lid, "ad_reward"), 1);
+  EXPECT_EQ(server_->store().HistoryRowCount(user.lid, "ad_reward"), 1);
 }
 
 TEST_F(AdsBackendTest, ABannedUserOrDeviceEarnsNothing) {
