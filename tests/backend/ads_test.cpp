@@ -187,6 +187,13 @@ TEST_F(AdsBackendTest, ReplaysExpiredAndUsedChallengesAndTheCooldownAreRefused) 
   EXPECT_EQ(Tickets(user), 19);
 }
 
+TEST_F(AdsBackendTest, AChallengeFetchedOnAnotherPhoneServesThisOne) {
+  // The old phone's unused challenge makes the check say "valid", so this phone fetches none.
+  const std::string fromOldPhone = Challenge(user, "old-phone");
+  ASSERT_EQ(Status(AdPost("check_token.php", {{"lid", user.lid}, {"email", user.email}}, user.api_key)), "valid");
+  EXPECT_EQ(Status(Reward(Signed(user, fromOldPhone, now_, RandomHex(16)), user)), "success");
+}
+
 TEST_F(AdsBackendTest, UsedNoncesArePurgedAfterTheWindow) {
   ASSERT_EQ(Status(Reward(Signed(user, Challenge(user), now_, RandomHex(16)), user)), "success");
   EXPECT_EQ(server_->store().AdNonceCount(), 1);
