@@ -475,6 +475,28 @@ TEST_F(WatchAdTest, TheAdOnScreenIsNotReplacedByALoadWhileItPlays) {
   EXPECT_TRUE(Shown("Ads/RewardPopup"));
 }
 
+TEST_F(WatchAdTest, TheNextAdIsPreloadedWithFifteenSecondsLeft) {
+  prefs().SetInt("AdInfoPopupShown", 1);
+  WatchAdManager* m = ReadyToWatch();
+  Advance(21);  // the first load request is long past the spacing
+  ASSERT_TRUE(Press("Ads/WatchAdButton"));
+  ASSERT_TRUE(RunUntil([&] { return sdk.counters().rewardsEarned == 1; }));
+  sdk.CloseShownAd();
+  const int loads = sdk.counters().rewardedLoads;
+  auto secondsLeft = [&] { return static_cast<double>(m->nextAdTime - clock.UtcMicros()) / 1e6; };
+  ASSERT_TRUE(RunUntil([&] { return secondsLeft() < 16; }, 20));
+  EXPECT_EQ(sdk.counters().rewardedLoads, loads) << "no load while more than 15 s are left";
+  ASSERT_TRUE(RunUntil([&] { return sdk.counters().rewardedLoads > loads; }, 5));
+  EXPECT_LE(secondsLeft(), 15);
+  EXPECT_GT(secondsLeft(), 13.9);
+  EXPECT_TRUE(Logged(LogLevel::Info, "[AdMob] Loading rewarded ad..."));
+  // Ready before the countdown ends: "Watch Ad" waits for it all the same.
+  ASSERT_TRUE(RunUntil([&] { return Logged(LogLevel::Info, "[AdMob] Rewarded ad loaded.") && secondsLeft() < 10; }));
+  EXPECT_EQ(Status().substr(0, 3), "00:");
+  ASSERT_TRUE(RunUntil([&] { return Status() == "Watch Ad"; }, 15));
+  EXPECT_LE(secondsLeft(), 0);
+}
+
 // --------------------------------------------------------------------------------------------
 // The cooldown across runs
 
