@@ -82,6 +82,13 @@ buttonScript* AddNavigationBar(Engine& e, GameObject* canvas);
 // announces the tickets the mini-game won since the last announcement.
 void AddTicketPopup(Engine& e, GameObject* canvas);
 
+// Fills the profile's "My referrals" popup (the invite link and the referral list) and adds the
+// invite hand-off that presses the profile's referral button; call after the profile is built.
+void AddProfileReferrals(Engine& e, GameObject* canvas, buttonScript* buttons);
+
+// Adds the home scene's reward popups (granted rewards, the ad reward) under `canvas`.
+void AddRewardPopups(Engine& e, GameObject* canvas);
+
 // Starts what lives for the whole run: the music manager with both areas' music, the
 // notification manager and the notification permission check (the first scene calls it).
 void AddBackgroundServices(Engine& e);

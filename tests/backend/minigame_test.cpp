@@ -52,7 +52,7 @@ class MinigameTest : public BackendTest {
     return r;
   }
   int64_t Tickets() { return server_->store().FindUserByLid(user.lid)->tickets; }
-  int64_t History(const char* kind) { return server_->store().HistoryCount(user.lid, kind); }
+  int64_t History(const char* kind) { return server_->store().HistoryRowCount(user.lid, kind); }
 
   UserRecord user;
 };
