@@ -151,10 +151,10 @@ void PhysicsWorld2D::OnDestroy() {
       if (next) next->Advance(dt);
     };
   }
+  // Colliders still registered outlive the world's fixtures: they forget theirs.
   if (impl_)
     for (auto& entry : impl_->entries)
-      for (Collider2D* c : entry->colliders)
-        if (entry->life.lock()) c->fixture_ = nullptr;
+      for (Collider2D* c : entry->colliders) c->fixture_ = nullptr;
   impl_.reset();
 }
 
