@@ -127,6 +127,7 @@ TEST_F(NavigationTest, PopupHandlersShowAndHideTheirObject) {
 }
 
 TEST_F(NavigationTest, OpeningTheWithdrawalPopupAlwaysStartsEmpty) {
+  prefs().SetInt("withdraw_enabled", 1);  // the screen's withdraw button is gated by the setting
   Open("wallletScene");
   const std::string popup = "Canvas/WithdrawPopup";
   for (int attempt = 0; attempt < 2; ++attempt) {
