@@ -209,8 +209,9 @@ void BuildWalletScene(Engine& e) {
   GameObject* qr = Node(e, qrFrame, "QrImage", {0, 0, 200, 200});
   auto* qrImage = qr->AddComponent<RawImage>();
   qr->SetActive(false);
-  GameObject* addressPanel = Node(e, deposit, "AddressPanel", {30, 386, 440, 44});
-  InputField* addressField = MakeInput(e, addressPanel, "AddressInput", "", {0, 0, 440, 44});
+  // Low enough that a whole address fits the field's width.
+  GameObject* addressPanel = Node(e, deposit, "AddressPanel", {30, 388, 440, 38});
+  InputField* addressField = MakeInput(e, addressPanel, "AddressInput", "", {0, 0, 440, 38});
   Button* copy = MakeButton(e, deposit, "CopyButton", "Copy address", {30, 442, 440, 56}, palette::kButton);
   Label(e, deposit, "NoticeHint", "Sent USDT to this address? Tell us, and we look for it:", {30, 510, 440, 44}, 16,
         palette::kMuted);
@@ -244,7 +245,7 @@ void BuildWalletScene(Engine& e) {
   GameObject* withdraw = SimplePopup(e, canvas, "WithdrawPopup", "Withdraw", [buttons] { buttons->closeWithdrawPopup(); });
   buttons->amountInput = MakeInput(e, withdraw, "AmountInput", "Amount (USDT)", {30, 100, 440, 56},
                                    InputField::ContentType::DecimalNumber);
-  buttons->addressInput = MakeInput(e, withdraw, "AddressInput", "Wallet address", {30, 176, 440, 44});
+  buttons->addressInput = MakeInput(e, withdraw, "AddressInput", "Wallet address", {30, 176, 440, 38});
   Ref<InputField> withdrawAddress = buttons->addressInput;
   MakeButton(e, withdraw, "PasteButton", "Paste address", {30, 232, 440, 52}, Color::Rgb(54, 64, 100))
       ->onClick.Bind([withdrawAddress] {
@@ -311,7 +312,8 @@ void BuildWalletScene(Engine& e) {
   for (Tab& t : tabs) {
     Button* b = MakeButton(e, history, t.button, t.caption, {x, 86, 106, 48}, Color::White());
     Text* caption = ButtonLabel(b);
-    caption->fontSize = 16;
+    caption->fontSize = 15;
+    caption->wrap = false;
     auto onClick = t.onClick;
     b->onClick.Bind([hm, onClick] {
       if (hm) ((*hm).*onClick)();
