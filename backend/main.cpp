@@ -19,6 +19,15 @@ int main(int argc, char** argv) {
     std::fprintf(code == 0 ? stdout : stderr, "%s%s\n", code == 0 ? "" : "kestrova-backend: ", message.c_str());
     return code;
   }
+  if (!args.empty() && args[0] == "draw") {
+    std::string error;
+    auto draw = ParseDrawCommand({args.begin() + 1, args.end()}, error);
+    if (!draw) {
+      std::fprintf(stderr, "kestrova-backend: %s\n", error.c_str());
+      return 2;
+    }
+    return RunDrawCommand(*draw, static_cast<int64_t>(std::time(nullptr)), stdout, stderr);
+  }
   CliResult cli = ParseCommandLine(args);
   if (cli.help) {
     std::printf("%s\n", Usage().c_str());
