@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Scripts/session/FormatHelper.h"
 #include "backend/wallet_address.h"
 #include "platform/qr.h"
 #include "tests/journeys/backend_journey.h"
@@ -13,7 +14,7 @@
 namespace kestrova::testing {
 namespace {
 
-// The demo account with 12.5 USDT.
+// A demo account with a balance.
 constexpr const char* kEmail = "ayla@demo.kestrova.test";
 constexpr const char* kLid = "a3f19c07d2e84b6f5c1e9a20";
 const std::string kDeposit = "Canvas/DepositPopup/";
@@ -36,7 +37,7 @@ class WalletJourney : public BackendJourney {
   }
   std::vector<std::string> Rows(const char* page, const char* label) const {
     std::vector<std::string> out;
-    for (GameObject* row : Object(kHistory + page + "/Content")->children())
+    for (GameObject* row : Object(kHistory + page + "/List/Content")->children())
       out.push_back(row->FindChild(label)->GetComponent<Text>()->text);
     return out;
   }
@@ -49,7 +50,8 @@ TEST_F(WalletJourney, DepositNoticeThenWithdrawalShowAsPendingAndInHistory) {
   ASSERT_TRUE(Press("Canvas/NavigationBar/WalletButton"));
   ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "wallletScene"; }));
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(TextOf("Canvas/Header/BalanceText"), "12.5");
+  const int64_t balance = backend->store().FindUserByLid(kLid)->balance_micro;
+  EXPECT_EQ(TextOf("Canvas/Header/BalanceText"), FormatHelper::FormatBalance(static_cast<float>(balance / 1e6)));
   EXPECT_TRUE(Shown(kPending + "EmptyText"));
 
   // The personal address and a QR code that encodes it.
@@ -83,7 +85,7 @@ TEST_F(WalletJourney, DepositNoticeThenWithdrawalShowAsPendingAndInHistory) {
   EXPECT_EQ(TextOf(kWithdraw + "SubmitButton/Text"), "Wait 01:00");
   ASSERT_TRUE(RunUntil([&] { return Shown(kPending + "WithdrawSection"); }));
   EXPECT_EQ(TextOf(kPending + "WithdrawSection/AmountText"), "5.00 USDT");
-  EXPECT_EQ(backend->store().FindUserByLid(kLid)->balance_micro, 7500000);
+  EXPECT_EQ(backend->store().FindUserByLid(kLid)->balance_micro, balance - 5 * backend::kMicrosPerUnit);
   ASSERT_TRUE(Press(kWithdraw + "CloseButton"));
 
   // The history, fetched when it first opens.

@@ -90,7 +90,7 @@ class HistoryTest : public WalletScreenTest {
   // Each row of a tab as its labels joined by " | ".
   std::vector<std::string> Rows(const char* page, std::vector<const char*> labels) const {
     std::vector<std::string> out;
-    GameObject* content = Object(kHistoryPopup + page + "/Content");
+    GameObject* content = Object(kHistoryPopup + page + "/List/Content");
     if (!content) return out;
     for (GameObject* row : content->children()) {
       std::string line;
