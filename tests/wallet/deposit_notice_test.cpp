@@ -79,9 +79,13 @@ TEST_F(DepositNoticeTest, TheCountdownEndsWithTheButtonBack) {
   EXPECT_EQ(Caption(), "Wait 00:10");
   Advance(1.01);
   EXPECT_EQ(Caption(), "Wait 00:09");
+  // Opening the popup again leaves the counting button locked.
+  ASSERT_TRUE(Press(kPopup + "CloseButton"));
+  Get<DepositManager>(kPopup + "DepositManager")->OpenDepositPopup();
+  EXPECT_FALSE(Get<Button>(kNotifyButton)->interactable);
   // A press during the countdown does nothing.
   const size_t sent = server.RequestsTo(kNotify).size();
-  Get<Button>(kNotifyButton)->interactable = true;  // as the popup may leave it
+  Get<Button>(kNotifyButton)->interactable = true;
   ASSERT_TRUE(Press(kNotifyButton));
   Step();
   EXPECT_EQ(server.RequestsTo(kNotify).size(), sent);

@@ -173,3 +173,27 @@ TEST(HistoryColours, DefaultToTheDesignedTabColours) {
 
 }  // namespace
 }  // namespace kestrova::testing
+
+namespace kestrova::testing {
+namespace {
+
+TEST_F(HistoryTest, ClosingThePopupBeforeTheReplyFetchesAgainOnTheNextOpening) {
+  SignIn();
+  server.On("POST", kHistory, Reply::Held(Reply::Json(R"({"deposit_history":[{"amount":"1","status":"a","created_at":""}]})")));
+  server.On("POST", kHistory, Reply::Json(R"({"deposit_history":[{"amount":"2","status":"b","created_at":""}]})"));
+  Open();
+  ASSERT_TRUE(Press("Canvas/HistoryButton"));
+  Step();
+  ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
+  ASSERT_TRUE(Press(kHistoryPopup + "CloseButton"));
+  server.Release();
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(Press("Canvas/HistoryButton"));
+  Step();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Rows("DepositPage", {"AmountText"}), std::vector<std::string>{"2 USDT"});
+  EXPECT_EQ(server.RequestsTo(kHistory).size(), 2u);
+}
+
+}  // namespace
+}  // namespace kestrova::testing

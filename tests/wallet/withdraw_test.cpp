@@ -200,3 +200,38 @@ TEST_F(WithdrawTest, AStoredLockResumesAndNeverExceedsAMinute) {
 
 }  // namespace
 }  // namespace kestrova::testing
+
+namespace kestrova::testing {
+namespace {
+
+TEST_F(WithdrawTest, ClosingThePopupNeverLeavesTheButtonLocked) {
+  OpenForm();
+  Fill("5", address);
+  ASSERT_TRUE(Press(kSubmit));
+  ASSERT_TRUE(Settle());
+  Advance(10);
+  ASSERT_TRUE(Press(kWithdrawPopup + "CloseButton"));
+  Advance(20);
+  ASSERT_TRUE(Press("Canvas/WithdrawButton"));
+  Step();
+  EXPECT_EQ(Caption(), "Wait 00:30");
+  Advance(31);
+  EXPECT_EQ(Caption(), "Withdraw");
+  EXPECT_TRUE(Get<Button>(kSubmit)->interactable);
+
+  // Closed while the request is in flight: its answer is dropped and the form is free again.
+  Answer("POST", kWithdraw, Reply::Held(Reply::Json(R"({"status":"success","message":"ok"})")));
+  Fill("5", address);
+  ASSERT_TRUE(Press(kSubmit));
+  ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
+  ASSERT_TRUE(Press(kWithdrawPopup + "CloseButton"));
+  server.Release();
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(Press("Canvas/WithdrawButton"));
+  Step();
+  EXPECT_EQ(Caption(), "Withdraw");
+  EXPECT_TRUE(Get<Button>(kSubmit)->interactable);
+}
+
+}  // namespace
+}  // namespace kestrova::testing
