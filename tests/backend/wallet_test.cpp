@@ -273,6 +273,28 @@ TEST_F(WalletTest, PendingAndHistoryAnswerWithStringsNewestFirst) {
   }
 }
 
+TEST_F(WalletTest, RafflePrizesShowAsIncomeAndTickets) {
+  NewRaffle money;
+  money.name = "Money";
+  money.start_at = now_ - 3600;
+  money.end_at = now_ - 10;
+  money.prizes = {{1, 5 * kMicrosPerUnit, "usdt"}};
+  NewRaffle tickets = money;
+  tickets.name = "Tickets";
+  tickets.prizes = {{1, 3 * kMicrosPerUnit, "ticket"}};
+  const int64_t m = AddRaffle(money), t = AddRaffle(tickets);
+  ASSERT_TRUE(server_->store().AddEntry(m, user.lid, 1, 1, now_ - 100).ok);
+  ASSERT_TRUE(server_->store().AddEntry(t, user.lid, 1, 1, now_ - 100).ok);
+  server_->store().DrawEnded(now_);
+  json h = Post("get_history.php", {{"lid", user.lid}, {"email", user.email}}).Json();
+  EXPECT_EQ(h["income_history"],
+            json::array({{{"amount", "5.00"}, {"source", "Raffle #" + std::to_string(m)}, {"created_at", FormatUtc(now_)}}}));
+  ASSERT_EQ(h["ticket_history"].size(), 1u) << h.dump();
+  EXPECT_EQ(h["ticket_history"][0]["type"], "raffle_prize");
+  EXPECT_EQ(h["ticket_history"][0]["description"], "Raffle #" + std::to_string(t));
+  EXPECT_EQ(h["ticket_history"][0]["amount"].get<std::string>().substr(0, 1), "+");
+}
+
 TEST(WalletMoneyText, KeepsExactMicroUnits) {
   EXPECT_EQ(MicroText(12500000), "12.50");
   EXPECT_EQ(MicroText(123456), "0.123456");
