@@ -29,7 +29,7 @@ const Color kSection = Color::Rgb(44, 52, 84);
 
 // Stacks the rows of its object from the top, one below the other (in a scroll view's content,
 // the view scrolls them), and shows `emptyText` while there is none.
-class RowStack : public Component {
+class HistoryRows : public Component {
  public:
   Ref<GameObject> emptyText;
 
@@ -297,7 +297,7 @@ void BuildWalletScene(Engine& e) {
     list->content = content;
     list->pageUpButton = MakeButton(e, page, "PageUpButton", "▲", {0, 480, 80, 48}, Color::Rgb(54, 64, 100));
     list->pageDownButton = MakeButton(e, page, "PageDownButton", "▼", {360, 480, 80, 48}, Color::Rgb(54, 64, 100));
-    auto* stack = content->AddComponent<RowStack>();
+    auto* stack = content->AddComponent<HistoryRows>();
     stack->emptyText = &Label(e, page, "EmptyText", "No entries yet.", {0, 180, kRowWidth, 40}, 18, palette::kMuted)->gameObject();
     page->SetActive(false);
     *t.prefabSlot = t.prefab;
