@@ -14,12 +14,16 @@
 #include "platform/engine.h"
 #include "platform/linux/device_linux.h"
 #include "platform/linux/http_curl.h"
+#include "platform/linux/private_files.h"
 #include "platform/linux/prefs_sqlite.h"
 #include "platform/log.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/shell/window.h"
 #include "platform/standins/android_bridge.h"
+#include "platform/standins/install_referrer.h"
+#include "platform/standins/desktop_notifier.h"
+#include "platform/standins/local_notifications.h"
 #include "scenes/Scenes.h"
 
 namespace {
@@ -93,10 +97,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec) {
-    std::fprintf(stderr, "kestrova: cannot create data folder %s: %s\n", dataDir.c_str(), ec.message().c_str());
+  if (std::string why; !MakePrivateDir(dataDir, &why)) {
+    std::fprintf(stderr, "kestrova: cannot create data folder %s: %s\n", dataDir.c_str(), why.c_str());
     return 2;
   }
 
@@ -111,6 +113,12 @@ int main(int argc, char** argv) {
   CurlHttpClient http(clock, settings.ca_file);
   LinuxDeviceInfo device(settings, dataDir);
   StandinAndroidBridge android(settings);
+  StandinInstallReferrer referrer(settings);
+  SetInstallReferrer(&referrer);
+  DesktopNotifier notifier;
+  const std::string notificationsPath = StandinLocalNotifications::PathInFolder(dataDir);
+  StandinLocalNotifications notifications(notificationsPath, clock, &notifier);
+  if (!notifications.ok()) LogError("Notifications: cannot open " + notificationsPath + ": " + notifications.error());
 
   Services& services = Platform();
   services.clock = &clock;
@@ -120,6 +128,7 @@ int main(int argc, char** argv) {
   services.settings = &settings;
   services.culture = culture;
   services.android = &android;
+  services.notifications = &notifications;
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -149,6 +158,8 @@ int main(int argc, char** argv) {
       // Closing the window ends the app the way SIGINT does.
       if (window && !window->PumpEvents()) break;
       engine.Tick();
+      // Due notifications appear while the app runs, as the phone's service would show them.
+      notifications.DeliverDue();
       if (window) window->Render();
       int fps = engine.targetFrameRate() > 0 ? engine.targetFrameRate() : 30;
       double frameEnd = frameStart + 1.0 / fps;

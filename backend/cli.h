@@ -34,6 +34,13 @@ bool ParseListen(const std::string& text, std::string& host, int& port);
 
 std::string Usage();
 
+// --- simulate-transfer: a transfer arriving at a user's deposit address, for trying a deposit
+//   kestrova-backend simulate-transfer --db FILE (--address ADDRESS | --email EMAIL) --amount AMOUNT
+//                                      [--tx HASH]
+// The amount is a decimal (a point or a comma, up to six decimals); the hash defaults to a random
+// one. Returns the exit code (0 done, 2 refused) with one line for the person in `message`.
+inline constexpr const char* kSimulateTransferCommand = "simulate-transfer";
+int RunSimulateTransfer(const std::vector<std::string>& args, int64_t now, std::string& message);
 // kestrova-backend draw --db FILE [--end daily|weekly|monthly]
 // Runs a draw pass on the database now (a running backend may hold it open): with --end, the
 // period's current raffle ends first, so it is drawn at once and the next one opens.

@@ -13,6 +13,12 @@
 int main(int argc, char** argv) {
   using namespace kestrova::backend;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == kSimulateTransferCommand) {
+    std::string message;
+    int code = RunSimulateTransfer({args.begin() + 1, args.end()}, static_cast<int64_t>(std::time(nullptr)), message);
+    std::fprintf(code == 0 ? stdout : stderr, "%s%s\n", code == 0 ? "" : "kestrova-backend: ", message.c_str());
+    return code;
+  }
   if (!args.empty() && args[0] == "draw") {
     std::string error;
     auto draw = ParseDrawCommand({args.begin() + 1, args.end()}, error);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/audio.h"
+#include "platform/linux/private_files.h"
 #include "platform/log.h"
 #include "platform/shell/mixer.h"
 #include "platform/shell/screenshot.h"
@@ -158,6 +159,16 @@ bool Shell::PumpEvents() {
       case SDL_MOUSEMOTION:
         router_.PointerMove(WindowViewport().ToReference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         break;
+      case SDL_MOUSEWHEEL: {
+        // SDL counts away from the user as positive; the list moves on towards its end the other way.
+        float notches = e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        if (notches != 0)
+          router_.Wheel(WindowViewport().ToReference(static_cast<float>(mx), static_cast<float>(my)), -notches);
+        break;
+      }
       case SDL_TEXTINPUT:
         router_.TextInput(e.text.text);
         break;
@@ -204,7 +215,7 @@ void Shell::FollowOrientation() {
 
 std::string Shell::NextScreenshotPath() {
   std::error_code ec;
-  std::filesystem::create_directories(options_.screenshotDir, ec);
+  MakePrivateDir(options_.screenshotDir);
   for (;;) {
     char name[32];
     std::snprintf(name, sizeof name, "screen-%03d.png", ++screenshotCounter_);
