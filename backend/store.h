@@ -162,6 +162,8 @@ struct WinnerRow {
   int64_t amount_micro = 0;
   std::string prize_type;
   int64_t won_at = 0;
+};
+
 // --- notifications
 struct NewNotification {
   int64_t id = 0;  // 0: the next free id
@@ -495,9 +497,6 @@ class Store {
   Status AddHistoryEntry(const std::string& lid, const HistoryEntry& entry);
   int64_t WithdrawalCount(const std::string& lid, const std::string& status);
 
- private:
-  Status Migrate();
-  Status MigrateAds();
   // --- draws, periodic joins, my raffles and winners (store_draws.cpp)
   // Draws every raffle whose end has passed and that is not drawn yet (nor withdrawn by its
   // `drawn` flag), each in its own transaction guarded by the raffle's one draw row (a second
@@ -520,10 +519,6 @@ class Store {
   // Results per entry row of a raffle: (entry id, "won" / "lose" / "processing"), in entry order.
   std::vector<std::pair<int64_t, std::string>> EntryResults(int64_t raffleId);
 
- private:
-  Status Migrate();
-  Status MigrateDraws();
-  bool DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(uint64_t)>& uniform, DrawSummary& out);
   // --- notifications (store_notifications.cpp)
   // Ids and minutes must lie within 0..2147483647 (the client reads them as 32-bit numbers).
   std::optional<int64_t> AddNotification(const NewNotification& n, std::string* error = nullptr);
@@ -534,6 +529,9 @@ class Store {
 
  private:
   Status Migrate();
+  Status MigrateAds();
+  Status MigrateDraws();
+  bool DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(uint64_t)>& uniform, DrawSummary& out);
   Status MigrateNotifications();
   // `where` is a fixed condition whose placeholders take `params` in order.
   std::optional<UserRecord> UserWhere(const char* where,

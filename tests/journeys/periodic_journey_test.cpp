@@ -102,7 +102,7 @@ TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
   ASSERT_TRUE(Settle());
   Step();
   // Among the seed's other entries of the account, the daily raffle is still being drawn.
-  auto mine = Rows("Canvas/MyRaffles/Content", {"RaffleTxt", "EntriesTxt", "ResultTxt"});
+  auto mine = Rows("Canvas/MyRaffles/ListView/Content", {"RaffleTxt", "EntriesTxt", "ResultTxt"});
   EXPECT_NE(std::find(mine.begin(), mine.end(), "Daily Ticket Raffle|3|Processing..."), mine.end())
       << ::testing::PrintToString(mine);
 
@@ -119,13 +119,13 @@ TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
   ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "winnerScene"; }));
   ASSERT_TRUE(Settle());
   Step();
-  auto cards = Rows("Canvas/LatestWinners/Content", {"RaffleTxt", "EmailTxt", "PrizeTxt"});
+  auto cards = Rows("Canvas/LatestWinners/ListView/Content", {"RaffleTxt", "EmailTxt", "PrizeTxt"});
   EXPECT_NE(std::find(cards.begin(), cards.end(), "Daily Ticket Raffle|me***@demo.kestrova.test|10 USDT"), cards.end())
       << ::testing::PrintToString(cards);
   ASSERT_TRUE(Press("Canvas/LatestWinners/WinnersPanelButton"));
   ASSERT_TRUE(Settle());
   Step();
-  auto rows = Rows("Canvas/WinnersPanel/Content", {"EmailTxt", "PrizeTxt"});
+  auto rows = Rows("Canvas/WinnersPanel/ListView/Content", {"EmailTxt", "PrizeTxt"});
   EXPECT_NE(std::find(rows.begin(), rows.end(), "me***@demo.kestrova.test|10 USDT"), rows.end())
       << ::testing::PrintToString(rows);
   for (const std::string& row : rows) EXPECT_NE(row.find("***@"), std::string::npos) << row;
@@ -134,7 +134,7 @@ TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
   ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "ticketScene"; }));
   ASSERT_TRUE(Settle());
   Step();
-  mine = Rows("Canvas/MyRaffles/Content", {"RaffleTxt", "EntriesTxt", "ResultTxt"});
+  mine = Rows("Canvas/MyRaffles/ListView/Content", {"RaffleTxt", "EntriesTxt", "ResultTxt"});
   EXPECT_NE(std::find(mine.begin(), mine.end(), "Daily Ticket Raffle|3|You Win!"), mine.end())
       << ::testing::PrintToString(mine);
 

@@ -123,7 +123,7 @@ TEST_F(SyncTest, APollThatNeverSeesItsTypeAsksTenTimesAMinuteApart) {
     ASSERT_TRUE(Settle());
     Advance(59.9);
     EXPECT_EQ(Requests(kActive), static_cast<size_t>(n + 1)) << "no try before the minute is up";
-    Advance(0.2);
+    Step(0.2);  // one frame: the next try is sent in it, and its reply comes with no time passing
   }
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Requests(kActive), 11u);  // the start-up read and ten tries
@@ -144,7 +144,7 @@ TEST_F(SyncTest, APollGoesOnWhileOnlyTheEndedRaffleIsListed) {
   CheckRaffles* check = BuildCheckRaffles();
   ASSERT_TRUE(Settle());
   for (int i = 0; i < 4 && check->Polling("daily"); ++i) {
-    Advance(60.1);
+    Step(60.1);
     ASSERT_TRUE(Settle());
   }
   EXPECT_FALSE(check->Polling("daily"));
