@@ -47,6 +47,8 @@ void BuildWinnerScene(Engine& e) {
   ButtonLabel(panelButton)->fontSize = 18;
   Button* previous = MakeButton(e, area, "PreviousPage", "▲", {380, 2, 56, 32}, palette::kSecondary);
   Button* next = MakeButton(e, area, "NextPage", "▼", {444, 2, 56, 32}, palette::kSecondary);
+  // Where the first card goes; the cards cover it once there are any.
+  Label(e, area, "EmptyTxt", "No winners yet.", {0, 60, kCardWidth, 48}, 18, palette::kMuted);
   GameObject* content =
       ScrollingRows(e, area, "ListView", {0, 44, kCardWidth, 7 * (kCardHeight + 8)}, kCardHeight, 8, previous, next);
 
@@ -57,6 +59,7 @@ void BuildWinnerScene(Engine& e) {
   // The panel covers the screen above the navigation bar; its manager sits on it, so each
   // opening enables the manager and fetches afresh.
   GameObject* panel = SimplePopup(e, canvas, "WinnersPanel", "Winners", [] {});
+  panel->rect = {20, 116, 500, 744};  // over the list's heading and buttons too
   panel->FindChild("CloseButton")->GetComponent<Button>()->onClick.Bind([panel] { panel->SetActive(false); });
   Button* rowsPrevious = MakeButton(e, panel, "PreviousPage", "▲", {360, 84, 56, 32}, palette::kSecondary);
   Button* rowsNext = MakeButton(e, panel, "NextPage", "▼", {424, 84, 56, 32}, palette::kSecondary);

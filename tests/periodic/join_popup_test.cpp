@@ -77,8 +77,9 @@ TEST_F(ParticipationTest, TheButtonTheConfirmationAndTheRequestFollowOneCount) {
     const char* typed;
     bool participate;
     int count;
-  } cases[] = {{"2", true, 2}, {" +3 ", true, 3}, {"5", true, 3}, {"0", false, 0}, {"-2", false, 0},
-               {"3.0", false, 0}, {"abc", false, 0}, {"", false, 0}};
+    const char* shown;  // the field's text afterwards
+  } cases[] = {{"2", true, 2, "2"},      {" +3 ", true, 3, " +3 "}, {"5", true, 3, "3"},   {"0", false, 0, "0"},
+               {"-2", false, 0, "0"},    {"3.0", false, 0, "3.0"},  {"abc", false, 0, "abc"}, {"", false, 0, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Restart();
@@ -87,6 +88,7 @@ TEST_F(ParticipationTest, TheButtonTheConfirmationAndTheRequestFollowOneCount) {
     p->ticketAmountInputField->SetText(c.typed);
     EXPECT_EQ(Participate(p)->interactable, c.participate);
     EXPECT_EQ(p->SelectedTickets(), c.count);
+    EXPECT_EQ(Field(p), c.shown);
     if (!c.participate) continue;
     ASSERT_TRUE(Participate(p)->Press());
     EXPECT_EQ(p->confirmText->text,
