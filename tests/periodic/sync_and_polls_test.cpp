@@ -26,10 +26,9 @@ class SyncTest : public PeriodicTest {
 TEST_F(SyncTest, StartUpStoresEveryListedTypeAsSentAndFetchesCountsPerType) {
   const std::string dailyEnd = EndIn(3600), weeklyEnd = EndIn(86400);
   server.On("GET", kActive,
-            Reply::Json(Keyed({{"daily", {{"id", 41}, {"end_time", dailyEnd}, {"name", "Daily"}}},
-                               {"weekly", {{"id", "42"}, {"end_time", weeklyEnd}}},
-                               {"monthly", {{"end_time", "2027-02-01T00:00:00Z"}}},
-                               {"special", {{"id", 9}, {"end_time", "whenever"}}}})));
+            Reply::Json(R"({"status":"success","raffles":{"daily":{"id":41,"end_time":")" + dailyEnd +
+                        R"(","name":"Daily"},"weekly":{"id":"42","end_time":")" + weeklyEnd +
+                        R"("},"monthly":{"end_time":"2027-02-01T00:00:00Z"},"special":{"id":9,"end_time":"whenever"}}})"));
   server.On("GET", kEntries, Reply::Json(R"({"raffles":[]})"));
   CheckRaffles* c = BuildCheckRaffles();
   ASSERT_TRUE(Settle());
@@ -40,13 +39,35 @@ TEST_F(SyncTest, StartUpStoresEveryListedTypeAsSentAndFetchesCountsPerType) {
   EXPECT_EQ(prefs().GetString("raffle_monthly_id"), "");
   EXPECT_EQ(prefs().GetString("raffle_monthly_end"), "2027-02-01T00:00:00Z");
   EXPECT_EQ(prefs().GetString("raffle_special_end"), "whenever");
-  for (const char* type : {"daily", "weekly", "monthly", "special"})
-    EXPECT_TRUE(Logged(LogLevel::Info, std::string("[") + type + "] İlk raffle bilgileri kaydedildi.")) << type;
+  // In the reply's order.
+  std::vector<std::string> saved;
+  for (const auto& l : logs())
+    if (l.text.ends_with("] İlk raffle bilgileri kaydedildi.")) saved.push_back(l.text);
+  EXPECT_EQ(saved, (std::vector<std::string>{"[daily] İlk raffle bilgileri kaydedildi.",
+                                             "[weekly] İlk raffle bilgileri kaydedildi.",
+                                             "[monthly] İlk raffle bilgileri kaydedildi.",
+                                             "[special] İlk raffle bilgileri kaydedildi."}));
   EXPECT_EQ(Requests(kEntries), 4u);
   // Every request of the panel goes without a key.
   for (const auto& r : server.Requests()) EXPECT_FALSE(r.HasHeader("X-Auth-Key")) << r.path;
   // The monthly end lies a month in the future: no poll for any type.
   for (const char* type : {"daily", "weekly", "monthly"}) EXPECT_FALSE(c->Polling(type)) << type;
+}
+
+TEST_F(SyncTest, AHostileListStoresAtMostSixteenTypesAndNoUnusableMember) {
+  StoreDaily("7", EndIn(600));
+  json raffles = {{"daily", 5}, {std::string(65, 'x'), {{"id", 1}}}};
+  for (int i = 0; i < 1000; ++i) raffles["t" + std::to_string(i)] = {{"id", i}, {"end_time", EndIn(600)}};
+  server.On("GET", kActive, Reply::Json(Keyed(raffles)));
+  server.On("GET", kEntries, Reply::Json(R"({"raffles":[]})"));
+  BuildCheckRaffles();
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(prefs().GetString("raffle_daily_id"), "7");  // a member that is no raffle changes nothing
+  int stored = 0;
+  for (int i = 0; i < 1000; ++i) stored += prefs().HasKey("raffle_t" + std::to_string(i) + "_id");
+  EXPECT_EQ(stored, 16);
+  EXPECT_EQ(Requests(kEntries), 16u);
 }
 
 TEST_F(SyncTest, AFailedStartUpStoresNothingAndStillTestsTheStoredCopy) {
