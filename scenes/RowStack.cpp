@@ -7,14 +7,6 @@
 
 namespace kestrova::scenes {
 
-void RowStack::Update() {
-  const auto& children = gameObject().children();
-  if (children.size() == laidOutCount_) return;
-  int i = 0;
-  for (GameObject* child : children) child->rect.y = static_cast<float>(i++) * (itemHeight + gap);
-  laidOutCount_ = children.size();
-}
-
 GameObject* ScrollingRows(Engine& e, GameObject* parent, const std::string& name, UiRect rect, float itemHeight,
                           float gap, Button* pageUp, Button* pageDown) {
   GameObject* viewObj = scenekit::Node(e, parent, name, rect);

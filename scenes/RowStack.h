@@ -1,10 +1,9 @@
-// Stacks the children of its object from the top, one below the other, as rows are added and
-// removed; the object is the content of a scroll view, which scrolls them.
+// Stacks the children of its object from the top, one below the other (a scroll view's content:
+// the view scrolls them). A list rebuilt with as many rows as before is laid out again too.
 #pragma once
 
-#include <cstddef>
-
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -16,10 +15,18 @@ class RowStack : public Component {
   float itemHeight = 40;
   float gap = 0;
 
-  void Update() override;
+  void Update() override {
+    const auto& children = gameObject().children();
+    if (laidOutOnce_ && children == laidOut_) return;
+    int i = 0;
+    for (GameObject* child : children) child->rect.y = static_cast<float>(i++) * (itemHeight + gap);
+    laidOut_ = children;
+    laidOutOnce_ = true;
+  }
 
  private:
-  size_t laidOutCount_ = static_cast<size_t>(-1);
+  std::vector<GameObject*> laidOut_;
+  bool laidOutOnce_ = false;
 };
 
 // A scroll view at `rect` under `parent` whose content stacks its rows; returns the content. The
