@@ -2,9 +2,11 @@
 // the view scrolls them). A list rebuilt with as many rows as before is laid out again too.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace kestrova::scenes {
 
@@ -26,5 +28,10 @@ class RowStack : public Component {
   std::vector<GameObject*> laidOut_;
   bool laidOutOnce_ = false;
 };
+
+// A scroll view at `rect` under `parent` whose content stacks its rows; returns the content. The
+// buttons, when given, page the view up and down.
+GameObject* ScrollingRows(Engine& e, GameObject* parent, const std::string& name, UiRect rect, float itemHeight,
+                          float gap, Button* pageUp = nullptr, Button* pageDown = nullptr);
 
 }  // namespace kestrova::scenes
