@@ -67,6 +67,7 @@ void BuildLoginScene(Engine& e) {
     login->OnPasswordOk();
   });
   login->passwordPanel = issued;
+  login->consentStatusText = StatusLine(e, issued, "ConsentStatusText", 540);
 
   GameObject* banned = StepPanel(e, canvas, "BannedPanel", "Account suspended",
                                  "This account or device has been banned and can no longer use Kestrova.", false);

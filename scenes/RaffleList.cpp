@@ -119,6 +119,8 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
   GameObject* loading = Panel(e, area, "LoadingPanel", {20, 42, kCardWidth, 460}, palette::kBackground);
   Label(e, loading, "Text", "Loading raffles…", {0, 200, kCardWidth, 40}, 22, palette::kMuted);
   loading->SetActive(false);
+  // A list that could not be loaded says why where the cards would be.
+  Text* listStatus = Label(e, area, "ListStatusTxt", "", {20, 182, kCardWidth, 120}, 20, palette::kDanger);
 
   // --- details popup
   GameObject* detailsBox = nullptr;
@@ -158,6 +160,7 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
   list->prizeListParent = prizeList;
   list->prizeItemPrefab = PrizeRow;
   list->detailsCloseBtn = detailsClose;
+  list->listStatusTxt = listStatus;
 
   // --- join popup
   GameObject* joinBox = nullptr;
@@ -184,6 +187,8 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
   Text* jEntries = Label(e, joinBox, "ParticipationInfoTxt", "", {20, 350, 440, 32}, 22, palette::kAccent);
   Button* jClear = clicky(MakeButton(e, joinBox, "ClearBtn", "Clear", {20, 400, 140, 56}, palette::kSecondary));
   Button* jConfirm = clicky(MakeButton(e, joinBox, "ConfirmBtn", "Join", {180, 400, 280, 56}, palette::kAccent));
+  // Why a join did not go through, between the buttons.
+  Text* jStatus = Label(e, joinBox, "JoinStatusTxt", "", {20, 462, 440, 90}, 18, palette::kDanger);
   Button* jClose = clicky(MakeButton(e, joinBox, "CloseBtn", "Cancel", {20, 560, 440, 56}, palette::kDanger));
 
   // --- success popup and banned panel
@@ -223,6 +228,7 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
   join->confirmBtn = jConfirm;
   join->closeBtn = jClose;
   join->bannedPanel = banned;
+  join->joinStatusTxt = jStatus;
 
   // --- sounds
   GameObject* sounds = Node(e, canvas, "SoundManager", {});

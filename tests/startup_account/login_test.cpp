@@ -145,7 +145,8 @@ TEST_F(LoginTest, EmailCheckAnswers) {
       {"empty is new", Reply::Text(""), "Canvas/RefCodePanel", "", true},
       {"device linked", Reply::Text("device exists"), nullptr,
        "This device is already linked to an account. Please enter the correct email to proceed.", false},
-      {"server error", Reply::Text("oops", 500), nullptr, "", false},
+      // An unreachable or failing server is said on the step, in the log's words.
+      {"server error", Reply::Text("oops", 500), nullptr, "API error: HTTP/1.1 500 Internal Server Error", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,7 +362,7 @@ TEST_F(LoginTest, RandomReferralCodeFailures) {
   EXPECT_TRUE(Logged(LogLevel::Error, "Random ref code error: HTTP/1.1 404 Not Found"));
   EXPECT_EQ(TextOf(kRefInput), "");
   EXPECT_TRUE(Get<Button>(kRandom)->interactable);
-  EXPECT_EQ(TextOf(kRefStatus), "");
+  EXPECT_EQ(TextOf(kRefStatus), "Random ref code error: HTTP/1.1 404 Not Found");
 }
 
 TEST_F(LoginTest, RegistrationShowsTheIssuedPasswordOnceAndStoresTheSession) {
@@ -498,6 +499,8 @@ TEST_F(LoginTest, ConsentUploadWithoutReachabilityStaysForAnotherTry) {
   EXPECT_TRUE(prefs().HasKey("AgreedPrivacyPolicy"));
   EXPECT_EQ(Scene(), "loginScene");
   EXPECT_TRUE(Shown("Canvas/PasswordPanel"));
+  EXPECT_EQ(TextOf("Canvas/PasswordPanel/ConsentStatusText"),
+            "No internet connection. Cannot update Privacy/Terms.  Please check your network.");
 
   device->SetOnline();
   ASSERT_TRUE(Press("Canvas/PasswordPanel/OkButton"));
