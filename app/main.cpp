@@ -19,6 +19,7 @@
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/shell/window.h"
+#include "platform/standins/airplane_http.h"
 #include "platform/standins/android_bridge.h"
 #include "scenes/Scenes.h"
 
@@ -108,7 +109,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrova: cannot open %s: %s\n", prefsPath.c_str(), prefs.error().c_str());
     return 2;
   }
-  CurlHttpClient http(clock, settings.ca_file);
+  CurlHttpClient network(clock, settings.ca_file);
+  // In airplane mode every request fails as a transport error, as on a phone.
+  AirplaneModeHttpClient http(network, [&settings] { return settings.airplane_mode; });
   LinuxDeviceInfo device(settings, dataDir);
   StandinAndroidBridge android(settings);
 

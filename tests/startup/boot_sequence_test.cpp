@@ -298,15 +298,22 @@ TEST_F(BootTest, PanelButtons) {
     const char* name;
     ScriptReply version;
     ScriptReply ban;
-    const char* button;
+    std::vector<const char*> presses;
     std::string url;   // opened in the browser, or "" for none
     bool clearsStore;
+    bool asking;  // the reset's confirmation is up afterwards
   };
   const Case cases[] = {
-      {"update: store page", Reply::Text("1.0.2"), Reply::Text("{}"), "Canvas/UpdatePanel/StoreButton", settings.store_url, false},
-      {"maintenance: web site", Reply::Text("", 404), Reply::Text("{}"), "Canvas/MaintenancePanel/WebsiteButton", settings.website_url,
-       false},
-      {"error: reset", Reply::Text("1.0.3"), Reply::Text("", 403), "Canvas/ErrorPanel/ResetButton", "", true},
+      {"update: store page", Reply::Text("1.0.2"), Reply::Text("{}"), {"Canvas/UpdatePanel/StoreButton"}, settings.store_url,
+       false, false},
+      {"maintenance: web site", Reply::Text("", 404), Reply::Text("{}"), {"Canvas/MaintenancePanel/WebsiteButton"},
+       settings.website_url, false, false},
+      // The reset erases the session for good: it asks first, and only the confirmation erases.
+      {"error: reset asks", Reply::Text("1.0.3"), Reply::Text("", 403), {"Canvas/ErrorPanel/ResetButton"}, "", false, true},
+      {"error: reset cancelled", Reply::Text("1.0.3"), Reply::Text("", 403),
+       {"Canvas/ErrorPanel/ResetButton", "Canvas/ConfirmResetPanel/Box/CancelButton"}, "", false, false},
+      {"error: reset confirmed", Reply::Text("1.0.3"), Reply::Text("", 403),
+       {"Canvas/ErrorPanel/ResetButton", "Canvas/ConfirmResetPanel/Box/ConfirmButton"}, "", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,7 +326,9 @@ TEST_F(BootTest, PanelButtons) {
     Boot();
     Advance(3.1);
     Settle();
-    ASSERT_TRUE(Press(c.button));
+    for (const char* button : c.presses) ASSERT_TRUE(Press(button)) << button;
+    EXPECT_EQ(Shown("Canvas/ConfirmResetPanel"), c.asking);
+    if (c.asking) EXPECT_NE(TextOf("Canvas/ConfirmResetPanel/Box/Message").find("password"), std::string::npos);
     if (c.url.empty()) {
       EXPECT_EQ(device->openedUrls().size(), opened);
     } else {
