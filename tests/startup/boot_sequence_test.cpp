@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "Scripts/startup/SettingsManager.h"
 #include "Scripts/startup/introScript.h"
 #include "tests/support/app_fixture.h"
@@ -43,6 +47,19 @@ class BootTest : public AppFixture {
   void StoreSession() {
     prefs().SetString("email", "ann@example.com");
     prefs().SetString("lid", "L1");
+  }
+  // Single frames, waiting for the network between them, until `happened` holds after one; then
+  // the scene at the end of that frame and one frame later. A load "at once" has happened by the
+  // end of the frame that asked for it; one "in the background" takes one frame more.
+  std::pair<std::string, std::string> ScenesAround(const std::function<bool()>& happened) {
+    for (int i = 0; i < 500 && !happened(); ++i) {
+      engine->http()->Wait(0.01);
+      Step(0);
+    }
+    EXPECT_TRUE(happened());
+    std::string first = engine->activeSceneName();
+    Step(0);
+    return {first, engine->activeSceneName()};
   }
   ScriptServer server;
 };
@@ -171,6 +188,38 @@ TEST_F(BootTest, SettingsRefusedOrBrokenStayOnBootScreen) {
     EXPECT_FALSE(Logged(LogLevel::Info, "Settings updated & cached."));
     EXPECT_EQ(Logged(LogLevel::Error, "Settings fetch failed: HTTP/1.1 500 Internal Server Error"), c.logsFailure);
   }
+}
+
+TEST_F(BootTest, TheBanCheckOpensTheHomeSceneInTheBackground) {
+  RouteBoot(Reply::Text("1.0.3"));
+  server.On("POST", kAutoLogin, Reply::Text("logged"));
+  server.On("POST", kBan, Reply::Text(R"({"status":"active"})"));
+  StoreSession();
+  Boot();
+  Advance(3.1);
+  auto [first, next] = ScenesAround([&] {
+    return server.RequestsTo(kBan).size() == 1 && engine->http()->InFlight() == 0;
+  });
+  EXPECT_EQ(first, "BootScene") << "the reply's own frame still shows the boot screen";
+  EXPECT_EQ(next, "MainScene");
+}
+
+TEST_F(BootTest, MaintenanceWithAPanelButNoLabelShowsNothingAndStops) {
+  server.On("GET", kVersion, Reply::Text("1.0.3"));
+  server.On("GET", kSettings,
+            Reply::Text(R"({"status":"success","settings":{"maintenance_mode":"true","maintenance_message":"Back at noon"}})"));
+  StoreSession();
+  LoadScene("BootScene");
+  auto* manager = engine->FindObjectOfType<SettingsManager>();
+  ASSERT_NE(manager, nullptr);
+  manager->maintenanceText = nullptr;
+  Settle();
+  Advance(4);
+  Settle();
+  EXPECT_EQ(prefs().GetInt("maintenance_mode", -1), 1) << "the cache is written first";
+  EXPECT_FALSE(Shown("Canvas/MaintenancePanel"));
+  EXPECT_TRUE(server.RequestsTo(kBan).empty()) << "the sequence stops: no routing";
+  EXPECT_EQ(engine->activeSceneName(), "BootScene");
 }
 
 TEST_F(BootTest, MaintenanceShowsServerMessageAfterCaching) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "platform/culture.h"
 #include "tests/startup_account/account_fixture.h"
@@ -66,6 +69,19 @@ class LoginTest : public AccountTest {
     Get<InputField>(kRefInput)->SetText(code);
     ASSERT_TRUE(Press(kRefNext));
     Settle();
+  }
+  // Single frames, waiting for the network between them, until `happened` holds after one; then
+  // the scene at the end of that frame and one frame later. A load "at once" has happened by the
+  // end of the frame that asked for it; one "in the background" takes one frame more.
+  std::pair<std::string, std::string> ScenesAround(const std::function<bool()>& happened) {
+    for (int i = 0; i < 500 && !happened(); ++i) {
+      engine->http()->Wait(0.01);
+      Step(0);
+    }
+    EXPECT_TRUE(happened());
+    std::string first = engine->activeSceneName();
+    Step(0);
+    return {first, engine->activeSceneName()};
   }
   std::string PrefsFileBytes() const {
     std::ifstream in(dataDir + "/prefs.sqlite", std::ios::binary);
@@ -507,6 +523,27 @@ TEST_F(LoginTest, ConsentUploadWithoutReachabilityStaysForAnotherTry) {
   Settle();
   EXPECT_EQ(server.RequestsTo(kConsent).size(), 1u);
   EXPECT_EQ(Scene(), "MainScene");
+}
+
+TEST_F(LoginTest, SignInAndTheConsentUploadOpenTheHomeSceneAtOnce) {
+  ToSignIn();
+  server.On("POST", kLogin, Reply::Json(R"({"status":"success","lid":"L-42"})"));
+  Get<InputField>(kPasswordInput)->SetText("pw");
+  ASSERT_TRUE(Press("Canvas/PasswordEntryPanel/SubmitButton"));
+  auto [signedIn, after] = ScenesAround([&] { return prefs().HasKey("lid"); });
+  EXPECT_EQ(signedIn, "MainScene") << "sign-in: in the frame that stored the session";
+
+  prefs().DeleteAll();
+  prefs().SetInt("AgreedPrivacyPolicy", 1);
+  prefs().SetInt("AgreedTerms", 1);
+  server.Reset();
+  ToRegistration();
+  server.On("POST", kRegister, Reply::Json(R"({"status":"success","password":"Pw12345678","lid":"L-9"})"));
+  server.On("POST", kConsent, Reply::Text("ok"));
+  PressNext("");
+  ASSERT_TRUE(Press("Canvas/PasswordPanel/OkButton"));
+  auto [uploaded, later] = ScenesAround([&] { return !prefs().HasKey("AgreedTerms"); });
+  EXPECT_EQ(uploaded, "MainScene") << "consent upload: in the frame that deleted the consent keys";
 }
 
 TEST_F(LoginTest, MissingConsentSkipsTheUploadAndGoesOn) {
