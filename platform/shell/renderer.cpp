@@ -530,6 +530,9 @@ void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, f
     float x = inner.x;
     // Long text scrolls so that its end, where the caret is, stays in view.
     if (!v.placeholder && t->w > inner.w) x = inner.x + inner.w - t->w;
+    if (field.hasSelection())
+      FillRect({x, inner.y + (inner.h - t->h) / 2, static_cast<float>(t->w), static_cast<float>(t->h)}, kSelectionFill,
+               alpha);
     DrawText(*t, x, inner.y + (inner.h - t->h) / 2, ink, alpha);
     if (!v.placeholder) textRight = x + t->w;
   }

@@ -187,11 +187,23 @@ void Shell::HandleKey(int sdlKey, int mods, bool down, bool repeat) {
     screenshotWanted_ = !options_.screenshotDir.empty();
     return;
   }
-  if (down && sdlKey == SDLK_v && (mods & KMOD_CTRL)) {
-    std::string text = device_.GetClipboard();
-    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
-    if (!text.empty()) router_.TextInput(text);
-    return;
+  if (down && (mods & KMOD_CTRL) && !(mods & KMOD_ALT)) {
+    switch (sdlKey) {
+      case SDLK_v:
+        router_.Paste(device_.GetClipboard());
+        return;
+      case SDLK_a:
+        router_.SelectAll();
+        return;
+      case SDLK_c:
+        if (auto text = router_.Copy()) device_.SetClipboard(*text);
+        return;
+      case SDLK_x:
+        if (auto text = router_.Cut()) device_.SetClipboard(*text);
+        return;
+      default:
+        break;
+    }
   }
   std::optional<Key> key = KeyOf(sdlKey);
   if (!key) return;

@@ -3,8 +3,10 @@
 // window with bars where the aspect ratio differs. Mouse, touch and keyboard go through the
 // InputRouter; audio plays through SDL; the clipboard and links use the desktop's.
 //
-// Keys beyond text entry: Backspace deletes, Return or Escape ends editing, Tab moves to the
-// next input, Ctrl+V pastes, F12 saves a screenshot (when a folder is set).
+// Keys beyond text entry: Backspace deletes, Return presses the form's main button (the focused
+// input's submitButton) or ends editing, Escape ends editing, Tab moves to the next input,
+// Ctrl+A selects all of an input, Ctrl+C and Ctrl+X copy and cut it, Ctrl+V pastes, F12 saves a
+// screenshot (when a folder is set). The mouse wheel scrolls the list under the pointer.
 #pragma once
 
 #include <memory>

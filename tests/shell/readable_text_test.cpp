@@ -53,6 +53,7 @@ TEST(Contrast, EveryThemePairAndTheRendererInksReadWell) {
   for (const auto& p : scenekit::kTextPairs) pairs.push_back({p.name, p.text, p.background});
   pairs.push_back({"input text", kInputInk, palette::kInputBackground});
   pairs.push_back({"input placeholder", kPlaceholderInk, palette::kInputBackground});
+  pairs.push_back({"selected input text", kInputInk, kSelectionFill});
   for (const Pair& p : pairs)
     EXPECT_GE(ContrastRatio(p.text, p.background), kMinContrast)
         << p.name << ": " << Hex(p.text) << " on " << Hex(p.background);
