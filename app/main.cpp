@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/services.h"
 #include "platform/settings.h"
+#include "platform/shell/main_loop.h"
 #include "platform/shell/window.h"
 #include "platform/standins/airplane_http.h"
 #include "platform/standins/android_bridge.h"
@@ -147,21 +148,8 @@ int main(int argc, char** argv) {
     LogInfo("Kestrova " + settings.app_version + " started (" + (window ? "window" : "headless") + "); data folder " +
             dataDir);
 
-    while (!g_stop) {
-      double frameStart = clock.Now();
-      // Closing the window ends the app the way SIGINT does.
-      if (window && !window->PumpEvents()) break;
-      engine.Tick();
-      if (window) window->Render();
-      int fps = engine.targetFrameRate() > 0 ? engine.targetFrameRate() : 30;
-      double frameEnd = frameStart + 1.0 / fps;
-      for (double left = frameEnd - clock.Now(); left > 0 && !g_stop; left = frameEnd - clock.Now()) {
-        if (http.InFlight() > 0)
-          http.Wait(left);
-        else
-          std::this_thread::sleep_for(std::chrono::duration<double>(left));
-      }
-    }
+    // Closing the window ends the app the way SIGINT does.
+    shell::RunMainLoop(engine, window.get(), http, clock, [] { return g_stop.load(); });
     prefs.Save();
     window.reset();
     services.device = &device;

@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/shell/mixer.h"
+#include "platform/shell/screen_signature.h"
 #include "platform/shell/screenshot.h"
 
 namespace kestrova::shell {
@@ -147,6 +148,10 @@ bool Shell::PumpEvents() {
       case SDL_QUIT:
         closed_ = true;
         break;
+      case SDL_WINDOWEVENT:
+        // Exposed, resized, shown again: what was on the window may be gone.
+        redraw_ = true;
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT)
           router_.PointerDown(WindowViewport().ToReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
@@ -219,6 +224,7 @@ void Shell::FollowOrientation() {
   bool landscape = IsLandscape(o);
   if (landscape == landscape_) return;
   landscape_ = landscape;
+  redraw_ = true;
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   if ((landscape && h > w) || (!landscape && w > h)) SDL_SetWindowSize(window_, h, w);
@@ -250,18 +256,33 @@ bool Shell::DrawAndCapture(const std::string& path, std::string* why) {
   return ok;
 }
 
-void Shell::Render() {
+bool Shell::WaitForEvent(double maxSeconds) {
+  int ms = static_cast<int>(std::clamp(maxSeconds, 0.0, 10.0) * 1000);
+  return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
+
+bool Shell::Render() {
   FollowOrientation();
   std::string path;
   if (screenshotWanted_) {
     screenshotWanted_ = false;
     path = NextScreenshotPath();
   }
+  const double now = engine_.unscaledTime();
+  const uint64_t signature = ScreenSignature(engine_, router_.pressed(), now);
+  // A second at most between drawings, in case something drawn is not in the fingerprint.
+  const bool stale = lastDrawn_ < 0 || now - lastDrawn_ >= 1.0 || now < lastDrawn_;
+  if (path.empty() && !redraw_ && !stale && signature == lastSignature_) return false;
+  redraw_ = false;
+  lastSignature_ = signature;
+  lastDrawn_ = now;
+  ++framesDrawn_;
   std::string why;
   if (!DrawAndCapture(path, &why))
     LogWarning("Shell: screenshot " + path + " failed: " + why);
   else if (!path.empty())
     LogInfo("Shell: screenshot " + path);
+  return true;
 }
 
 bool Shell::SaveScreenshot(const std::string& path, std::string* why) {

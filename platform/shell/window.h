@@ -69,8 +69,14 @@ class Shell {
   // Handles the events waiting; false once the window has been closed.
   bool PumpEvents();
   bool closed() const { return closed_; }
-  // Draws the engine's scene and shows it (and writes a screenshot that was asked for).
-  void Render();
+  // Draws the engine's scene and shows it (and writes a screenshot that was asked for). A frame
+  // whose screen fingerprint (screen_signature.h) equals the last one shown is not drawn again,
+  // unless the window was exposed or resized, or a second has passed since the last drawing.
+  // Returns whether it drew.
+  bool Render();
+  // Blocks until a window event arrives or `maxSeconds` pass; true when an event is waiting.
+  bool WaitForEvent(double maxSeconds);
+  uint64_t framesDrawn() const { return framesDrawn_; }
   // Draws a frame and writes it as a PNG, the reference screen without the bars.
   bool SaveScreenshot(const std::string& path, std::string* why);
 
@@ -101,6 +107,10 @@ class Shell {
   bool landscape_ = false;
   bool screenshotWanted_ = false;
   int screenshotCounter_ = 0;
+  bool redraw_ = true;
+  uint64_t lastSignature_ = 0;
+  double lastDrawn_ = -1;
+  uint64_t framesDrawn_ = 0;
 };
 
 }  // namespace kestrova::shell
