@@ -26,6 +26,7 @@ std::shared_ptr<Api> InstallApi(httplib::Server& svr, Store& store, const ApiCon
   svr.Get("/probe", [](const httplib::Request&, httplib::Response& res) { SendText(res, "ok"); });
   api->InstallAccountRoutes(svr);
   api->InstallRaffleRoutes(svr);
+  api->InstallSiteRoutes(svr);
   return api;
 }
 

@@ -127,6 +127,7 @@ class Api {
 
   void InstallAccountRoutes(httplib::Server& svr);
   void InstallRaffleRoutes(httplib::Server& svr);
+  void InstallSiteRoutes(httplib::Server& svr);
 
   bool KeyOk(const httplib::Request& req) const {
     if (!req.has_header("X-Auth-Key")) return false;
