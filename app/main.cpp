@@ -14,6 +14,7 @@
 #include "platform/engine.h"
 #include "platform/linux/device_linux.h"
 #include "platform/linux/http_curl.h"
+#include "platform/linux/private_files.h"
 #include "platform/linux/prefs_sqlite.h"
 #include "platform/log.h"
 #include "platform/services.h"
@@ -22,6 +23,9 @@
 #include "platform/shell/window.h"
 #include "platform/standins/airplane_http.h"
 #include "platform/standins/android_bridge.h"
+#include "platform/standins/install_referrer.h"
+#include "platform/standins/desktop_notifier.h"
+#include "platform/standins/local_notifications.h"
 #include "scenes/Scenes.h"
 
 namespace {
@@ -47,6 +51,9 @@ std::string DefaultDataDir() {
 
 int main(int argc, char** argv) {
   using namespace kestrova;
+  // First of all, so that Ctrl+C while the services start still ends the run with the store saved.
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   std::string settingsPath = "settings.json";
   std::string dataDir = DefaultDataDir();
   std::map<std::string, std::string> overrides;
@@ -95,10 +102,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec) {
-    std::fprintf(stderr, "kestrova: cannot create data folder %s: %s\n", dataDir.c_str(), ec.message().c_str());
+  if (std::string why; !MakePrivateDir(dataDir, &why)) {
+    std::fprintf(stderr, "kestrova: cannot create data folder %s: %s\n", dataDir.c_str(), why.c_str());
     return 2;
   }
 
@@ -115,6 +120,12 @@ int main(int argc, char** argv) {
   AirplaneModeHttpClient http(network, [&settings] { return settings.airplane_mode; });
   LinuxDeviceInfo device(settings, dataDir);
   StandinAndroidBridge android(settings);
+  StandinInstallReferrer referrer(settings);
+  SetInstallReferrer(&referrer);
+  DesktopNotifier notifier;
+  const std::string notificationsPath = StandinLocalNotifications::PathInFolder(dataDir);
+  StandinLocalNotifications notifications(notificationsPath, clock, &notifier);
+  if (!notifications.ok()) LogError("Notifications: cannot open " + notificationsPath + ": " + notifications.error());
 
   Services& services = Platform();
   services.clock = &clock;
@@ -124,9 +135,7 @@ int main(int argc, char** argv) {
   services.settings = &settings;
   services.culture = culture;
   services.android = &android;
-
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  services.notifications = &notifications;
 
   {
     Engine engine(clock, &http);
@@ -148,8 +157,10 @@ int main(int argc, char** argv) {
     LogInfo("Kestrova " + settings.app_version + " started (" + (window ? "window" : "headless") + "); data folder " +
             dataDir);
 
-    // Closing the window ends the app the way SIGINT does.
-    shell::RunMainLoop(engine, window.get(), http, clock, [] { return g_stop.load(); });
+    // Closing the window ends the app the way SIGINT does. Due notifications appear while the app
+    // runs, as the phone's service would show them.
+    shell::RunMainLoop(engine, window.get(), http, clock, [] { return g_stop.load(); },
+                       [&notifications] { notifications.DeliverDue(); });
     prefs.Save();
     window.reset();
     services.device = &device;

@@ -21,8 +21,8 @@ struct ApiConfig {
   int password_iterations = 0;   // PBKDF2 iterations for new hashes
   std::function<int64_t()> now;  // unix seconds
   std::string images_dir;        // folder of raffle images; "" serves none
-  // Base of the image addresses ("https://host:port/kestrova/"). "" builds it from the request's
-  // Host header and whether the listener is TLS.
+  // Base of the image addresses ("https://host:port/kestrova/"), configured, never taken from a
+  // request. The server fills it in with its own address when none is configured.
   std::string public_base_url;
   bool tls = false;
 };

@@ -116,7 +116,7 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
     std::string email, password;
     if (!Need(req, res, {{"email", &email}, {"password", &password}})) return;
     const int64_t now = Now();
-    auto attempt = limiter_.Begin(email, now);
+    auto attempt = limiter_.Begin(email, req.remote_addr, now);
     if (!attempt)
       return SendJson(res, {{"status", "error"},
                             {"message", "Too many attempts. Please try again later."}});

@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <deque>
+#include <algorithm>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -55,22 +57,31 @@ inline std::optional<int64_t> ParseInt(std::string_view text) {
   return v;
 }
 
-// Failed sign-ins per e-mail within a sliding window. A sign-in holds a place from Begin() until
-// its outcome is known, so guesses sent in parallel cannot all pass the check before any of them
-// has failed.
+// Failed sign-ins within a sliding window, counted per (e-mail, client address) and per client
+// address. A guesser elsewhere cannot lock an account's owner out, one address cannot spray guesses
+// over many e-mails, and a lock ends at most kWindowSeconds after it began (attempts refused while
+// locked are not counted). A sign-in holds a place from Begin() until its outcome is known, so
+// guesses sent in parallel cannot all pass the check before any of them has failed. The table
+// holds at most kMaxEntries keys; the least recently used ones make room for new ones.
 class LoginLimiter {
  public:
-  static constexpr size_t kMaxFailures = 10;
+  static constexpr size_t kMaxFailures = 10;              // per e-mail and address
+  static constexpr size_t kMaxAddressFailures = 50;       // per address, any e-mails
   static constexpr int64_t kWindowSeconds = 15 * 60;
+  static constexpr size_t kMaxEntries = 100000;
+
+  explicit LoginLimiter(size_t maxEntries = kMaxEntries) : maxEntries_(std::max<size_t>(2, maxEntries)) {}
 
   // One sign-in in progress. Unless Failed() or Succeeded() is called, it ends without changing
   // the count (a banned account's right password, or an error on the way).
   class Attempt {
    public:
-    Attempt(LoginLimiter& limiter, std::string email)
-        : limiter_(&limiter), email_(std::move(email)) {}
+    Attempt(LoginLimiter& limiter, std::string pair, std::string address)
+        : limiter_(&limiter), pair_(std::move(pair)), address_(std::move(address)) {}
     Attempt(Attempt&& other) noexcept
-        : limiter_(std::exchange(other.limiter_, nullptr)), email_(std::move(other.email_)) {}
+        : limiter_(std::exchange(other.limiter_, nullptr)),
+          pair_(std::move(other.pair_)),
+          address_(std::move(other.address_)) {}
     Attempt(const Attempt&) = delete;
     Attempt& operator=(const Attempt&) = delete;
     Attempt& operator=(Attempt&&) = delete;
@@ -82,44 +93,95 @@ class LoginLimiter {
     enum class Outcome { Neutral, Failed, Succeeded };
     void End(Outcome outcome, int64_t now) {
       if (!limiter_) return;
-      std::exchange(limiter_, nullptr)->End(email_, outcome == Outcome::Failed ? &now : nullptr,
+      std::exchange(limiter_, nullptr)->End(pair_, address_, outcome == Outcome::Failed ? &now : nullptr,
                                             outcome == Outcome::Succeeded);
     }
     LoginLimiter* limiter_;
-    std::string email_;
+    std::string pair_;
+    std::string address_;
   };
 
-  // A place for one sign-in, or nullopt while the e-mail has used up its attempts.
-  std::optional<Attempt> Begin(const std::string& email, int64_t now) {
+  // A place for one sign-in, or nullopt while the e-mail (from this address) or the address has
+  // used up its attempts.
+  std::optional<Attempt> Begin(const std::string& email, const std::string& address, int64_t now) {
     std::lock_guard<std::mutex> lock(mu_);
-    if (entries_.size() > 100000) entries_.clear();  // bounded memory under abuse
-    Entry& e = entries_[email];
-    while (!e.failures.empty() && e.failures.front() <= now - kWindowSeconds) e.failures.pop_front();
-    if (e.failures.size() + e.pending >= kMaxFailures) return std::nullopt;
-    ++e.pending;
-    return Attempt(*this, email);
+    std::string pairKey = "e" + address + '\n' + email;
+    std::string addressKey = "a" + address;
+    Entry& pair = Touch(pairKey, now);
+    Entry& addr = Touch(addressKey, now);
+    if (pair.failures.size() + pair.pending >= kMaxFailures ||
+        addr.failures.size() + addr.pending >= kMaxAddressFailures) {
+      DropIfUnused(pairKey);
+      DropIfUnused(addressKey);
+      return std::nullopt;
+    }
+    ++pair.pending;
+    ++addr.pending;
+    return Attempt(*this, std::move(pairKey), std::move(addressKey));
+  }
+
+  size_t size() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return entries_.size();
   }
 
  private:
   struct Entry {
     std::deque<int64_t> failures;
     size_t pending = 0;
+    std::list<std::string>::iterator lru;
   };
 
-  void End(const std::string& email, const int64_t* failedAt, bool succeeded) {
-    std::lock_guard<std::mutex> lock(mu_);
-    auto it = entries_.find(email);
-    if (it == entries_.end()) return;  // cleared meanwhile
+  // The entry of `key`, created when missing (evicting the least recently used one when full),
+  // marked as most recently used and with its expired failures dropped.
+  Entry& Touch(const std::string& key, int64_t now) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+      while (entries_.size() >= maxEntries_ && !lru_.empty()) {
+        entries_.erase(lru_.front());
+        lru_.pop_front();
+      }
+      it = entries_.emplace(key, Entry{}).first;
+      it->second.lru = lru_.insert(lru_.end(), key);
+    } else {
+      lru_.splice(lru_.end(), lru_, it->second.lru);
+    }
     Entry& e = it->second;
-    if (e.pending > 0) --e.pending;
-    if (failedAt) e.failures.push_back(*failedAt);
-    if (succeeded) e.failures.clear();
-    if (e.failures.empty() && e.pending == 0) entries_.erase(it);
+    while (!e.failures.empty() && e.failures.front() <= now - kWindowSeconds) e.failures.pop_front();
+    return e;
   }
 
+  void DropIfUnused(const std::string& key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end() || !it->second.failures.empty() || it->second.pending > 0) return;
+    lru_.erase(it->second.lru);
+    entries_.erase(it);
+  }
+
+  void End(const std::string& pairKey, const std::string& addressKey, const int64_t* failedAt,
+           bool succeeded) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const std::string* key : {&pairKey, &addressKey}) {
+      auto it = entries_.find(*key);
+      if (it == entries_.end()) continue;  // evicted meanwhile
+      Entry& e = it->second;
+      if (e.pending > 0) --e.pending;
+      if (failedAt) e.failures.push_back(*failedAt);
+      // The right password clears the e-mail's count from this address, not the address's.
+      if (succeeded && key == &pairKey) e.failures.clear();
+      DropIfUnused(*key);
+    }
+  }
+
+  const size_t maxEntries_;
   std::mutex mu_;
   std::map<std::string, Entry> entries_;
+  std::list<std::string> lru_;  // keys, least recently used first
 };
+
+// The PNG of a QR code of `data` (quiet zone included) centred on a white width x height image;
+// nullopt when the data is empty, too long or does not fit.
+std::optional<std::string> QrPng(const std::string& data, int width, int height);
 
 class Api {
  public:
@@ -127,11 +189,18 @@ class Api {
 
   void InstallAccountRoutes(httplib::Server& svr);
   void InstallRaffleRoutes(httplib::Server& svr);
+  void InstallAdRoutes(httplib::Server& svr);
+  void InstallMissionRoutes(httplib::Server& svr);
+  void InstallWalletRoutes(httplib::Server& svr);
+  void InstallPeriodicRoutes(httplib::Server& svr);
+  void InstallNotificationRoutes(httplib::Server& svr);
   void InstallSiteRoutes(httplib::Server& svr);
 
   bool KeyOk(const httplib::Request& req) const {
-    if (!req.has_header("X-Auth-Key")) return false;
-    return SecretEquals(req.get_header_value("X-Auth-Key"), config_.app_key);
+    // The raw value: httplib's getter stops at a NUL, which would let "<key>\0junk" pass.
+    auto it = req.headers.find("X-Auth-Key");
+    if (it == req.headers.end() || it->second.find('\0') != std::string::npos) return false;
+    return SecretEquals(it->second, config_.app_key);
   }
   int64_t Now() const { return config_.now(); }
   std::string PublicBase(const httplib::Request& req) const;

@@ -9,25 +9,11 @@
 #include <exception>
 
 #include "backend/api_common.h"
+#include "backend/http_listener.h"
 #include "backend/seed.h"
+#include "platform/log.h"
 
 namespace kestrova::backend {
-namespace {
-
-// httplib listens with a backlog of 5, so a burst of connections (several requests the app sends
-// in one frame, or a load test) sees dropped SYNs and one-second retries. Listening again on the
-// bound socket widens the queue.
-template <class Base>
-class Listener : public Base {
- public:
-  using Base::Base;
-  void WidenBacklog(int n) { ::listen(this->svr_sock_, n); }
-};
-
-using PlainListener = Listener<httplib::Server>;
-using TlsListener = Listener<httplib::SSLServer>;
-
-}  // namespace
 
 Server::Server(ServerOptions options) : options_(std::move(options)) {
   if (!options_.clock) {
@@ -87,16 +73,13 @@ Status Server::Open() {
 Status Server::Start() {
   if (http_) return Status::Error("already started");
   if (Status st = Open(); !st) return st;
-  if (tls()) {
-    if (options_.tls_cert.empty() || options_.tls_key.empty())
-      return Status::Error("HTTPS needs both a certificate and a key");
-    auto ssl = std::make_unique<TlsListener>(options_.tls_cert.c_str(), options_.tls_key.c_str());
-    if (!ssl->is_valid())
-      return Status::Error("cannot load TLS certificate " + options_.tls_cert + " or key " +
-                           options_.tls_key);
-    http_ = std::move(ssl);
-  } else {
-    http_ = std::make_unique<PlainListener>();
+  if (tls() && (options_.tls_cert.empty() || options_.tls_key.empty()))
+    return Status::Error("HTTPS needs both a certificate and a key");
+  http_ = MakeListener(ListenerLimits{}, options_.tls_cert, options_.tls_key);
+  if (!http_->is_valid()) {
+    http_.reset();
+    return Status::Error("cannot load TLS certificate " + options_.tls_cert + " or key " +
+                         options_.tls_key);
   }
   httplib::Server& svr = *http_;
   // SO_REUSEADDR only: httplib's default adds SO_REUSEPORT, which would let a second backend
@@ -106,12 +89,11 @@ Status Server::Start() {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   svr.set_payload_max_length(64 * 1024);
-  svr.set_read_timeout(10, 0);
-  svr.set_write_timeout(10, 0);
   // Method, path and status only: never bodies, query strings or header values.
   auto log = options_.log;
   svr.set_logger([log](const httplib::Request& req, const httplib::Response& res) {
-    log(req.method + " " + req.path + " " + std::to_string(res.status));
+    // The decoded path may hold anything a client sent; it is escaped and cut like any log text.
+    log(SafeLogText(req.method + " " + req.path) + " " + std::to_string(res.status));
   });
   svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     SendJson(res, {{"status", "error"}, {"message", "Internal error"}}, 500);
@@ -133,8 +115,15 @@ Status Server::Start() {
     return Status::Error("cannot listen on " + options_.host + ":" + std::to_string(port));
   }
   bound_port_ = port;
-  if (auto* l = dynamic_cast<PlainListener*>(http_.get())) l->WidenBacklog(256);
-  if (auto* l = dynamic_cast<TlsListener*>(http_.get())) l->WidenBacklog(256);
+  if (options_.public_base_url.empty()) {
+    std::string host = options_.host;
+    if (host == "0.0.0.0" || host.empty()) host = "127.0.0.1";
+    if (host == "::") host = "::1";
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    config_.public_base_url = std::string(tls() ? "https://" : "http://") + host + ":" +
+                              std::to_string(port) + kBase;
+  }
+  WidenBacklog(*http_, 256);
   thread_ = std::thread([this] { http_->listen_after_bind(); });
   for (int i = 0; i < 500 && !http_->is_running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

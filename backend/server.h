@@ -42,7 +42,9 @@ struct ServerOptions {
   int password_iterations = kDefaultPasswordIterations;
   std::function<int64_t()> clock;                   // unix seconds; default: the system clock
   std::function<void(const std::string&)> log;      // one line per request; default: stderr
-  std::string public_base_url;   // base of image addresses; "" = from the request's Host header
+  // Base of image addresses ("https://example.com/kestrova/"); "" = the listener's own address
+  // (loopback for a wildcard host). Never taken from a request's Host header.
+  std::string public_base_url;
 };
 
 class Server {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/linux/private_files.h"
+
 namespace kestrova::backend {
 
 Stmt::Stmt(Db& db, std::string_view sql) : db_(db) {
@@ -70,6 +72,7 @@ Db::~Db() { Close(); }
 
 Status Db::Open(const std::string& path) {
   Close();
+  MakePrivateDatabase(path);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";

@@ -77,7 +77,7 @@ void BM_IdleScreen(benchmark::State& state, std::string scene, bool raffleCards)
     for (auto _ : state) {
       shell::LoopStats stats;
       const double cpu0 = ProcessCpuSeconds(), wall0 = clock.Now();
-      shell::RunMainLoop(engine, window.get(), http, clock, [&] { return clock.Now() - wall0 >= 10; }, &stats);
+      shell::RunMainLoop(engine, window.get(), http, clock, [&] { return clock.Now() - wall0 >= 10; }, {}, &stats);
       const double cpu = ProcessCpuSeconds() - cpu0, wall = clock.Now() - wall0;
       state.SetIterationTime(wall);
       state.counters["cpu_percent_of_a_core"] = 100 * cpu / wall;

@@ -181,7 +181,8 @@ void CurlHttpClient::Send(HttpRequest request, HttpDone done) {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  // gzip only: it is cheap to decode and the backend compresses it at a fast level.
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Kestrova");
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
@@ -210,6 +211,11 @@ void CurlHttpClient::Send(HttpRequest request, HttpDone done) {
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else {
     curl_easy_setopt(e, CURLOPT_POST, 1L);
+    // libcurl silently sends a request again when a reused connection closes before any byte of
+    // reply. A POST may already have been committed by then, so it always goes out on a fresh
+    // connection, where a dropped reply is reported and never retried. The connection stays in
+    // the pool for later GETs.
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.data());
     // No "100-continue" round trip: the body goes with the request.

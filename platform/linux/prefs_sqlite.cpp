@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/private_files.h"
 #include "platform/log.h"
 
 namespace kestrova {
@@ -33,11 +34,6 @@ struct Reset {
 };
 
 // The preference file holds the session; keep it private to the user from the first byte.
-void CreatePrivateFile(const std::string& path) {
-  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-}
 
 }  // namespace
 
@@ -53,7 +49,7 @@ std::string SqlitePrefStore::PathInFolder(const std::string& folder) {
 }
 
 SqlitePrefStore::SqlitePrefStore(const std::string& path, SecretStore& secrets) : secrets_(secrets) {
-  CreatePrivateFile(path);
+  MakePrivateDatabase(path);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {

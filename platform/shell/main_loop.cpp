@@ -9,12 +9,13 @@
 namespace kestrova::shell {
 
 void RunMainLoop(Engine& engine, Shell* window, HttpClient& http, ClockSource& clock,
-                 const std::function<bool()>& stop, LoopStats* stats) {
+                 const std::function<bool()>& stop, const std::function<void()>& eachFrame, LoopStats* stats) {
   while (!stop()) {
     const double frameStart = clock.Now();
     // Closing the window ends the loop the way a stop does.
     if (window && !window->PumpEvents()) break;
     engine.Tick();
+    if (eachFrame) eachFrame();
     bool drew = window && window->Render();
     if (stats) {
       ++stats->frames;

@@ -22,8 +22,9 @@ struct LoopStats {
 };
 
 // Runs until `stop` holds (asked before each frame) or the window is closed. `window` may be
-// null (headless).
+// null (headless). `eachFrame`, when set, runs after each frame's Tick, before the drawing.
 void RunMainLoop(Engine& engine, Shell* window, HttpClient& http, ClockSource& clock,
-                 const std::function<bool()>& stop, LoopStats* stats = nullptr);
+                 const std::function<bool()>& stop, const std::function<void()>& eachFrame = {},
+                 LoopStats* stats = nullptr);
 
 }  // namespace kestrova::shell

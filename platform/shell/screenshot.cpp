@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <stb_image_write.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -45,6 +47,7 @@ bool WritePng(const Texture& image, const std::string& path, std::string* why) {
     std::remove(partial.c_str());
     return false;
   }
+  ::chmod(partial.c_str(), 0600);
   std::error_code ec;
   std::filesystem::rename(partial, path, ec);
   if (ec) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/audio.h"
+#include "platform/linux/private_files.h"
 #include "platform/log.h"
 #include "platform/shell/mixer.h"
 #include "platform/shell/screen_signature.h"
@@ -232,7 +233,7 @@ void Shell::FollowOrientation() {
 
 std::string Shell::NextScreenshotPath() {
   std::error_code ec;
-  std::filesystem::create_directories(options_.screenshotDir, ec);
+  MakePrivateDir(options_.screenshotDir);
   for (;;) {
     char name[32];
     std::snprintf(name, sizeof name, "screen-%03d.png", ++screenshotCounter_);

@@ -101,7 +101,9 @@ TEST_F(FormKeys, ClipboardKeys) {
     Focus(f);
     std::optional<std::string> clipboard;
     for (const std::string& k : c.keys) {
-      if (k == "A") EXPECT_TRUE(router.SelectAll());
+      if (k == "A") {
+        EXPECT_TRUE(router.SelectAll());
+      }
       if (k == "C") clipboard = router.Copy();
       if (k == "X") clipboard = router.Cut();
       if (k == "B") router.KeyDown(Key::Backspace);

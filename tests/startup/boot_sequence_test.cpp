@@ -377,7 +377,9 @@ TEST_F(BootTest, PanelButtons) {
     Settle();
     for (const char* button : c.presses) ASSERT_TRUE(Press(button)) << button;
     EXPECT_EQ(Shown("Canvas/ConfirmResetPanel"), c.asking);
-    if (c.asking) EXPECT_NE(TextOf("Canvas/ConfirmResetPanel/Box/Message").find("password"), std::string::npos);
+    if (c.asking) {
+      EXPECT_NE(TextOf("Canvas/ConfirmResetPanel/Box/Message").find("password"), std::string::npos);
+    }
     if (c.url.empty()) {
       EXPECT_EQ(device->openedUrls().size(), opened);
     } else {

@@ -1,0 +1,219 @@
+// The backend's connection handling: no Nagle stall on kept-alive connections, slow and idle
+// clients cut off, workers that grow past the clients holding them, and the compression offered.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/http_listener.h"
+
+namespace kestrova::backend::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// A raw client socket on loopback.
+class RawClient {
+ public:
+  explicit RawClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  void Send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+  // Reads one reply (headers and a Content-Length body); "" when the connection closed first.
+  std::string ReadReply(double maxSeconds = 5) {
+    auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxSeconds));
+    for (;;) {
+      size_t end = in_.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        size_t body = 0;
+        size_t cl = in_.find("Content-Length: ");
+        if (cl != std::string::npos && cl < end) body = std::stoul(in_.substr(cl + 16));
+        if (in_.size() >= end + 4 + body) {
+          std::string reply = in_.substr(0, end + 4 + body);
+          in_.erase(0, end + 4 + body);
+          return reply;
+        }
+      }
+      if (!Fill(until)) return "";
+    }
+  }
+
+  // True when the server closes the connection within `maxSeconds`.
+  bool ClosedWithin(double maxSeconds) {
+    auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxSeconds));
+    while (Fill(until)) {
+    }
+    return closed_;
+  }
+
+ private:
+  bool Fill(Clock::time_point until) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+    char buf[4096];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) {
+      closed_ = true;
+      return false;
+    }
+    in_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closed_ = false;
+  std::string in_;
+};
+
+const std::string kGet = "GET /hello HTTP/1.1\r\nHost: x\r\n\r\n";
+
+class ListenerTest : public ::testing::Test {
+ protected:
+  void Start(ListenerLimits limits) {
+    svr_ = MakeListener(limits);
+    svr_->Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("hello", "text/plain");
+    });
+    svr_->Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      std::string body;
+      for (int i = 0; i < 2000; ++i) body += R"({"id":)" + std::to_string(i) + R"(,"name":"Raffle"},)";
+      res.set_content(body, "application/json");
+    });
+    port_ = svr_->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    WidenBacklog(*svr_, 256);
+    thread_ = std::thread([this] { svr_->listen_after_bind(); });
+    while (!svr_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~ListenerTest() override {
+    if (svr_) svr_->stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::unique_ptr<httplib::Server> svr_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+TEST_F(ListenerTest, KeptAliveRequestsAreNotHeldBackByDelayedAcks) {
+  Start({});
+  RawClient c(port_);
+  ASSERT_TRUE(c.connected());
+  // The reply's header and body go out as two writes; with Nagle on, each second write waits
+  // for the client's delayed ACK (about 40 ms).
+  auto t = Clock::now();
+  for (int i = 0; i < 20; ++i) {
+    c.Send(kGet);
+    ASSERT_NE(c.ReadReply().find("hello"), std::string::npos);
+  }
+  EXPECT_LT(SecondsSince(t), 0.4);
+}
+
+TEST_F(ListenerTest, ASlowRequestIsCutOffAtItsDeadline) {
+  ListenerLimits limits;
+  limits.request_deadline_seconds = 0.5;
+  limits.read_timeout_seconds = 5;
+  Start(limits);
+  RawClient c(port_);
+  // One byte every 100 ms never trips the per-read time-out, only the whole-request deadline.
+  auto t = Clock::now();
+  bool closed = false;
+  for (size_t i = 0; i < kGet.size() * 4 && !closed; ++i) {
+    c.Send(std::string(1, "GET /hello?aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"[i % 60]));
+    closed = c.ClosedWithin(0.1);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(SecondsSince(t), 1.5);
+}
+
+TEST_F(ListenerTest, AnIdleKeptAliveConnectionIsClosed) {
+  ListenerLimits limits;
+  limits.idle_seconds = 1;
+  Start(limits);
+  RawClient c(port_);
+  c.Send(kGet);
+  ASSERT_NE(c.ReadReply().find("hello"), std::string::npos);
+  EXPECT_TRUE(c.ClosedWithin(3));
+}
+
+TEST_F(ListenerTest, IdleAndSlowClientsDoNotHoldEveryWorker) {
+  Start({});
+  std::vector<std::unique_ptr<RawClient>> hogs;
+  const size_t n = 2 * CoreWorkerCount() + 8;
+  for (size_t i = 0; i < n; ++i) {
+    hogs.push_back(std::make_unique<RawClient>(port_));
+    if (i % 2) hogs.back()->Send("GET /hel");  // a request that never completes
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  RawClient c(port_);
+  auto t = Clock::now();
+  c.Send(kGet);
+  EXPECT_NE(c.ReadReply(2).find("hello"), std::string::npos);
+  EXPECT_LT(SecondsSince(t), 1.0);
+}
+
+TEST_F(ListenerTest, RepliesAreGzippedOnlyForClientsThatAcceptGzip) {
+  Start({});
+  struct Case {
+    const char* path;
+    const char* accept;
+    bool gzip;
+  } cases[] = {
+      {"/big", "gzip, deflate, br", true},
+      {"/big", "br", false},
+      {"/big", "gzip;q=0, br", false},
+      {"/big", "", false},
+      {"/hello", "gzip", false},  // too small to gain
+  };
+  for (const Case& k : cases) {
+    RawClient c(port_);
+    std::string req = std::string("GET ") + k.path + " HTTP/1.1\r\nHost: x\r\n";
+    if (*k.accept) req += std::string("Accept-Encoding: ") + k.accept + "\r\n";
+    c.Send(req + "\r\n");
+    std::string reply = c.ReadReply();
+    ASSERT_FALSE(reply.empty()) << k.path << " " << k.accept;
+    EXPECT_EQ(reply.find("Content-Encoding: gzip") != std::string::npos, k.gzip) << k.path << " " << k.accept;
+    EXPECT_EQ(reply.find("Content-Encoding: br"), std::string::npos) << k.accept;
+  }
+}
+
+TEST_F(ListenerTest, StoppingDoesNotWaitForIdleConnections) {
+  Start({});
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 8; ++i) {
+    idle.push_back(std::make_unique<RawClient>(port_));
+    idle.back()->Send(kGet);
+    ASSERT_FALSE(idle.back()->ReadReply().empty());
+  }
+  auto t = Clock::now();
+  svr_->stop();
+  thread_.join();
+  EXPECT_LT(SecondsSince(t), 1.0);
+}
+
+}  // namespace
+}  // namespace kestrova::backend::testing
