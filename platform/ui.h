@@ -202,6 +202,20 @@ class ScrollView : public Component {
   float offset_ = 0;
 };
 
+// Stacks the shown children of its object from the top, one below the other with `spacing`
+// between them, each as high as its own rect.h (or `itemHeight` when that is set). It lays them
+// out again whenever one comes, goes, hides, shows or changes height, so rows can be added and
+// removed freely; inside a ScrollView's content it makes the list the view scrolls.
+class VerticalLayout : public Component {
+ public:
+  float spacing = 0;
+  float itemHeight = 0;  // 0: each child's own height
+
+  void Update() override;
+  // Lays the children out now (Update does it when something changed).
+  void Layout();
+};
+
 // A point in reference-resolution units.
 struct UiPoint {
   float x = 0, y = 0;

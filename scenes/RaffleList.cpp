@@ -21,39 +21,6 @@ constexpr float kCardGap = 6;
 constexpr int kCardsInView = 5;
 constexpr float kPrizeRowHeight = 34;
 
-// Stacks the children of its object from the top, one below the other (in a scroll view's
-// content, the view scrolls them).
-class VerticalStack : public Component {
- public:
-  float itemHeight = 40;
-  float gap = 0;
-
-  void Update() override {
-    const auto& children = gameObject().children();
-    if (children.size() == laidOutCount_) return;
-    int i = 0;
-    for (GameObject* child : children) child->rect.y = static_cast<float>(i++) * (itemHeight + gap);
-    laidOutCount_ = children.size();
-  }
-
- private:
-  size_t laidOutCount_ = static_cast<size_t>(-1);
-};
-
-// A scroll view at `rect` under `parent` with its content; returns the content.
-GameObject* ScrollList(Engine& e, GameObject* parent, const std::string& name, UiRect rect, float itemHeight,
-                       float gap, ScrollView** viewOut = nullptr) {
-  GameObject* viewObj = Node(e, parent, name, rect);
-  auto* view = viewObj->AddComponent<ScrollView>();
-  GameObject* content = Node(e, viewObj, "Content", {0, 0, rect.w, 0});
-  auto* stack = content->AddComponent<VerticalStack>();
-  stack->itemHeight = itemHeight;
-  stack->gap = gap;
-  view->content = content;
-  if (viewOut) *viewOut = view;
-  return content;
-}
-
 GameObject* RaffleCard(Engine& e, GameObject* parent) {
   GameObject* card = Panel(e, parent, "RaffleCard", {0, 0, kCardWidth, kCardHeight}, palette::kPanel);
   Panel(e, card, "IconImg", {8, 7, 72, 72}, palette::kCardIcon);
@@ -111,11 +78,8 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
                           TextAlign::Left);
   Button* previous = clicky(MakeButton(e, area, "PreviousPage", "▲", {400, 2, 56, 32}, palette::kSecondary));
   Button* next = clicky(MakeButton(e, area, "NextPage", "▼", {464, 2, 56, 32}, palette::kSecondary));
-  ScrollView* listView = nullptr;
   GameObject* content = ScrollList(e, area, "ListView", {20, 42, kCardWidth, kCardsInView * (kCardHeight + kCardGap)},
-                                   kCardHeight, kCardGap, &listView);
-  listView->pageUpButton = previous;
-  listView->pageDownButton = next;
+                                   kCardGap, previous, next);
   GameObject* loading = Panel(e, area, "LoadingPanel", {20, 42, kCardWidth, 460}, palette::kBackground);
   Label(e, loading, "Text", "Loading raffles…", {0, 200, kCardWidth, 40}, 22, palette::kMuted);
   loading->SetActive(false);
@@ -139,7 +103,7 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
                       TextAlign::Left);
   Label(e, detailsBox, "PrizesCaption", "Prizes", {20, 400, 440, 30}, 22, palette::kText, FontStyle::Bold,
         TextAlign::Left);
-  GameObject* prizeList = ScrollList(e, detailsBox, "PrizeList", {20, 434, 440, 220}, kPrizeRowHeight, 0);
+  GameObject* prizeList = ScrollList(e, detailsBox, "PrizeList", {20, 434, 440, 220});
   Button* detailsClose = clicky(MakeButton(e, detailsBox, "CloseBtn", "Close", {160, 668, 160, 52}));
 
   auto* list = Node(e, canvas, "RaffleListManager", {})->AddComponent<RaffleListManager>();

@@ -225,6 +225,26 @@ void ScrollView::Update() {
   if (pageDownButton) pageDownButton->interactable = canScrollDown();
 }
 
+void VerticalLayout::Layout() {
+  float y = 0;
+  for (GameObject* child : gameObject().children()) {
+    if (!child->alive() || !child->activeSelf()) continue;
+    if (itemHeight > 0) child->rect.h = itemHeight;
+    child->rect.y = y;
+    y += child->rect.h + spacing;
+  }
+}
+
+void VerticalLayout::Update() {
+  float y = 0;
+  for (GameObject* child : gameObject().children()) {
+    if (!child->alive() || !child->activeSelf()) continue;
+    const float h = itemHeight > 0 ? itemHeight : child->rect.h;
+    if (child->rect.y != y || child->rect.h != h) return Layout();
+    y += h + spacing;
+  }
+}
+
 UiRect WorldRect(const GameObject& obj) {
   UiRect r = obj.rect;
   for (const GameObject* p = obj.parent(); p; p = p->parent()) {
