@@ -84,6 +84,7 @@ void BuildBootScene(Engine& e) {
   manager->bannedPanel = banned;
   manager->updatePanel = update;
   manager->maintenanceText = maintenanceText;
+  manager->statusText = loading->GetComponent<Text>();
 
   // One panel at a time, the no-internet panel above the others; "Loading…" goes once any shows.
   GameObject* offline = AddConnectivityPanel(e, canvas);

@@ -187,6 +187,9 @@ TEST_F(BootTest, SettingsRefusedOrBrokenStayOnBootScreen) {
     EXPECT_FALSE(prefs().HasKey("deposit_enabled"));
     EXPECT_FALSE(Logged(LogLevel::Info, "Settings updated & cached."));
     EXPECT_EQ(Logged(LogLevel::Error, "Settings fetch failed: HTTP/1.1 500 Internal Server Error"), c.logsFailure);
+    // The screen's status line says what the log says instead of loading for ever.
+    EXPECT_EQ(TextOf("Canvas/Loading"),
+              c.logsFailure ? "Settings fetch failed: HTTP/1.1 500 Internal Server Error" : "Loading…");
   }
 }
 
