@@ -162,6 +162,27 @@ TEST_F(ShellWindow, CtrlVPastesTheDesktopClipboardWithoutLineBreaks) {
   EXPECT_EQ(field->text(), "REF-ĞÜ42");
 }
 
+TEST_F(ShellWindow, CtrlACtrlCAndCtrlXCopyAndCutThroughTheDesktopClipboard) {
+  Click(CentreOf(*field));
+  field->SetText("ann@example.com");
+  field->Focus();
+  PushKey(SDLK_c, KMOD_LCTRL);
+  shell->PumpEvents();
+  EXPECT_EQ(device.clipboard, "") << "nothing selected, nothing copied";
+  PushKey(SDLK_a, KMOD_RCTRL);
+  PushKey(SDLK_c, KMOD_LCTRL);
+  shell->PumpEvents();
+  EXPECT_EQ(device.clipboard, "ann@example.com");
+  EXPECT_EQ(shell->device().GetClipboard(), "ann@example.com") << "on the desktop's clipboard too";
+  EXPECT_EQ(field->text(), "ann@example.com");
+  PushKey(SDLK_x, KMOD_LCTRL);
+  shell->PumpEvents();
+  EXPECT_EQ(field->text(), "");
+  PushKey(SDLK_v, KMOD_LCTRL);
+  shell->PumpEvents();
+  EXPECT_EQ(field->text(), "ann@example.com");
+}
+
 TEST_F(ShellWindow, SpaceReachesTheEngineInput) {
   PushKey(SDLK_SPACE);
   shell->PumpEvents();
