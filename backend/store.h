@@ -422,7 +422,8 @@ class Store {
   bool UpdateConsent(const std::string& email, const std::string& lid, int privacy, int terms,
                      int64_t now);
   // Adds `amount` (clamped to 0..kMaxProgressAmount) to each of today's missions of the user whose
-  // type and sub-type match exactly, capped at the target; claimed missions are left alone.
+  // type and sub-type match exactly, capped at the target; claimed missions are left alone, and so
+  // are bonus missions, which count the day's claims (see ClaimMission).
   // Replies with the first matching mission. A banned user counts as unknown.
   ProgressOutcome UpdateProgress(const std::string& email, const std::string& lid,
                                              const std::string& type, const std::string& subType,
@@ -450,14 +451,14 @@ class Store {
   // per user), the challenge, the server cooldown; then tickets, USDT, a history row.
   AdRewardOutcome RewardAd(const AdRewardRequest& req, int64_t now);
   int64_t AdNonceCount();
-  int64_t HistoryCount(const std::string& lid, const std::string& kind);
   // --- daily missions, rewards and referrals (store_missions.cpp). Users are named by the pair
   // (email, lid); an unknown pair gives nullopt or UnknownUser.
   // The user's missions of the mission day, assigned on first use, in mission order.
   std::optional<std::vector<UserMissionView>> UserMissions(const std::string& email, const std::string& lid,
                                                            int64_t now);
   // Claims a completed mission of the current mission day once: marks it claimed, credits its
-  // prize and writes the history and ledger rows, all in one transaction.
+  // prize, writes the history and ledger rows and, for a mission that is no bonus, counts one
+  // toward the day's bonus missions, all in one transaction.
   ClaimOutcome ClaimMission(const std::string& email, const std::string& lid, int64_t missionId, int64_t now);
   // Direct state for the seed and tests: the user's row of a mission for the current day.
   Status SetMissionProgress(const std::string& lid, int64_t missionId, int64_t progress,

@@ -1,4 +1,5 @@
 #include "Scripts/ads/InterstitialAdManager.h"
+#include "Scripts/missions/referrertest.h"
 #include "Scripts/session/MissionReporter.h"
 #include "Scripts/startup/ExclusivePanel.h"
 #include "Scripts/startup/SettingsManager.h"
@@ -93,6 +94,8 @@ void BuildBootScene(Engine& e) {
     exclusive->rank = panel == offline ? 1 : 0;
     exclusive->waitingLabel = loading;
   }
+  // The referral code this install came with, read once from the store's install referrer.
+  Node(e, canvas, "InstallReferrer", {})->AddComponent<referrertest>();
 
   // Kept across scenes from here on, so they exist before any screen reports or gates.
   Node(e, nullptr, "MissionReporter", {})->AddComponent<MissionReporter>();

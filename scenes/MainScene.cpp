@@ -33,6 +33,7 @@ void BuildMainScene(Engine& e) {
   AddNavigationBar(e, canvas);
   AddRaffleList(e, canvas);
   AddPeriodicRaffles(e, canvas);
+  AddRewardPopups(e, canvas);
 }
 
 }  // namespace kestrova::scenes

@@ -78,6 +78,13 @@ void AddPeriodicRaffles(Engine& e, GameObject* canvas);
 // bar's buttonScript so that the scene can wire its popups to the same copy.
 buttonScript* AddNavigationBar(Engine& e, GameObject* canvas);
 
+// Fills the profile's "My referrals" popup (the invite link and the referral list) and adds the
+// invite hand-off that presses the profile's referral button; call after the profile is built.
+void AddProfileReferrals(Engine& e, GameObject* canvas, buttonScript* buttons);
+
+// Adds the home scene's reward popups (granted rewards, the ad reward) under `canvas`.
+void AddRewardPopups(Engine& e, GameObject* canvas);
+
 // Starts what lives for the whole run: the music manager with both areas' music, the
 // notification manager and the notification permission check (the first scene calls it).
 void AddBackgroundServices(Engine& e);
