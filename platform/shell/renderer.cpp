@@ -496,7 +496,11 @@ const LabelFit& UiRenderer::Fitted(const std::string& text, FontStyle style, int
     const CachedText* t = RenderText(s, style, size, wrapWidth, align, c);
     return t ? TextExtent{static_cast<float>(t->w), static_cast<float>(t->h)} : TextExtent{};
   };
-  CachedFit entry{FitLabel(text, px, minPx, std::floor(box.w), std::floor(box.h), measure), frame_};
+  auto lineHeight = [&](int size) -> float {
+    TTF_Font* font = Font(style, size);
+    return font ? static_cast<float>(TTF_FontHeight(font)) : 0.f;
+  };
+  CachedFit entry{FitLabel(text, px, minPx, std::floor(box.w), std::floor(box.h), measure, lineHeight), frame_};
   return fits_.emplace(std::move(key), std::move(entry)).first->second.fit;
 }
 
