@@ -189,6 +189,7 @@ class Api {
 
   void InstallAccountRoutes(httplib::Server& svr);
   void InstallRaffleRoutes(httplib::Server& svr);
+  void InstallMinigameRoutes(httplib::Server& svr);
   void InstallAdRoutes(httplib::Server& svr);
   void InstallMissionRoutes(httplib::Server& svr);
   void InstallWalletRoutes(httplib::Server& svr);

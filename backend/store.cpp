@@ -144,6 +144,7 @@ Status Store::Migrate() {
   if (Status w = MigrateWallet(); !w) return w;
   if (st = MigrateDraws(); !st) return st;
   if (Status n = MigrateNotifications(); !n) return n;
+  if (Status mg = MigrateMinigame(); !mg) return mg;
   return Status::Ok();
 }
 

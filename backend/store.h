@@ -215,6 +215,26 @@ struct JoinOutcome {
   std::string message;
 };
 
+// --- mini-game submissions (store_minigame.cpp)
+
+// What the server accepts of one mini-game run: the score's tickets at one per full 100 points,
+// no more than kMinigameMaxScorePerSecond points for each second since the user's previous
+// accepted run (at most kMinigameMaxRunSeconds), and at most kMinigameMaxRunsPerMinute runs a
+// minute. An ad bonus repeats the tickets of the user's latest run, once, within
+// kMinigameBonusWindowSeconds of it.
+inline constexpr int64_t kMinigameMaxScorePerSecond = 30;  // a pipe, a coin and a diamond every 4 s is 28
+inline constexpr int64_t kMinigameMaxRunSeconds = 1800;
+inline constexpr int64_t kMinigameMaxRunsPerMinute = 4;
+inline constexpr int64_t kMinigameBonusWindowSeconds = 15 * 60;
+// Nonces are kept this long, well past the time window of a signature.
+inline constexpr int64_t kMinigameNonceKeepSeconds = 3600;
+
+struct MinigameOutcome {
+  enum Kind { Credited, Replayed, UnknownUser, Banned, TooMany, Implausible, NoRun, EmailMismatch, Failed };
+  Kind kind = Failed;
+  int64_t tickets = 0;  // credited, when Credited
+};
+
 // How long an ended raffle that has not been drawn stays on the raffle list (shown closed).
 inline constexpr int64_t kEndedRaffleListedSeconds = 3 * 24 * 3600;
 // Missions roll over inside the client's closed window (10:46-10:47 UTC), so the list it reads
@@ -435,6 +455,13 @@ class Store {
   std::vector<RaffleView> CurrentPeriodicRaffles(int64_t now);
   JoinOutcome Join(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now);
 
+  // --- mini-game (store_minigame.cpp). Each is one transaction: a nonce or a session id is
+  // used once, and two copies of one request credit once.
+  MinigameOutcome SubmitMinigameScore(const std::string& lid, int64_t score, const std::string& sessionId,
+                                      const std::string& nonce, int64_t now);
+  // `email` ("" when not sent) must be the lid's own address; it never picks the user.
+  MinigameOutcome ClaimMinigameAdBonus(const std::string& lid, const std::string& email, int64_t tickets,
+                                       const std::string& nonce, int64_t now);
   // --- rewarded ads (store_ads.cpp)
   AdRewardConfig GetAdReward();
   Status SetAdReward(const AdRewardConfig& reward);
@@ -547,6 +574,8 @@ class Store {
   std::vector<RaffleView> RafflesWhere(const char* where, std::initializer_list<int64_t> params);
   std::optional<int64_t> InsertRaffle(const NewRaffle& r);
   void EnsureMissions(int64_t userId, const std::string& day);
+  Status MigrateMinigame();  // store_minigame.cpp
+  bool UseMinigameNonce(const std::string& nonce, int64_t now);
   Status MigrateMissions();  // store_missions.cpp
   Status MigrateWallet();
   // Confirms the deposits found at least kDepositConfirmSeconds ago, crediting their users.

@@ -34,6 +34,7 @@ void BuildMainScene(Engine& e) {
   AddRaffleList(e, canvas);
   AddPeriodicRaffles(e, canvas);
   AddRewardPopups(e, canvas);
+  AddTicketPopup(e, canvas);
 }
 
 }  // namespace kestrova::scenes

@@ -78,6 +78,10 @@ void AddPeriodicRaffles(Engine& e, GameObject* canvas);
 // bar's buttonScript so that the scene can wire its popups to the same copy.
 buttonScript* AddNavigationBar(Engine& e, GameObject* canvas);
 
+// Adds the won-tickets popup (hidden) and its component under `canvas`: when the scene starts it
+// announces the tickets the mini-game won since the last announcement.
+void AddTicketPopup(Engine& e, GameObject* canvas);
+
 // Fills the profile's "My referrals" popup (the invite link and the referral list) and adds the
 // invite hand-off that presses the profile's referral button; call after the profile is built.
 void AddProfileReferrals(Engine& e, GameObject* canvas, buttonScript* buttons);

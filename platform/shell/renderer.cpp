@@ -337,6 +337,7 @@ void UiRenderer::Draw(const Engine& engine, const Viewport& viewport, const Sele
   if (viewport.scale <= 0) return;
   // Nothing is drawn over the letterbox bars.
   SDL_RenderSetClipRect(renderer_, &f.clip);
+  if (underlay) underlay(engine, viewport);
   for (GameObject* root : engine.Roots()) DrawNode(f, *root, 0, 0, 1);
   SDL_RenderSetClipRect(renderer_, nullptr);
   Trim();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -67,6 +68,9 @@ class UiRenderer {
   // Clears the target to the letterbox colour and draws every root object's tree.
   // `pressed` is drawn darker (the widget held under the pointer).
   void Draw(const Engine& engine, const Viewport& viewport, const Selectable* pressed = nullptr);
+
+  // Drawn after the clear, inside the screen's area, before the widgets (the game world).
+  std::function<void(const Engine&, const Viewport&)> underlay;
 
   size_t cachedTextCount() const { return texts_.size(); }
   void ClearCaches();

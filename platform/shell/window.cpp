@@ -108,6 +108,8 @@ std::unique_ptr<Shell> Shell::Open(Engine& engine, DeviceInfo& platformDevice, c
   if (!shell->renderer_) shell->renderer_ = SDL_CreateRenderer(shell->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!shell->renderer_) return fail(std::string("no renderer: ") + SDL_GetError());
   shell->ui_ = std::make_unique<UiRenderer>(shell->renderer_, options.fontDir);
+  shell->world_ = std::make_unique<WorldRenderer>(shell->renderer_);
+  shell->ui_->underlay = [world = shell->world_.get()](const Engine& e, const Viewport& vp) { world->Draw(e, vp); };
   if (!shell->ui_->ok()) LogWarning("Shell: " + shell->ui_->error() + "; labels will not show");
   SDL_StartTextInput();
 
@@ -130,6 +132,7 @@ Shell::~Shell() {
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   ui_.reset();
+  world_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   TTF_Quit();

@@ -17,6 +17,7 @@
 #include "platform/shell/input_router.h"
 #include "platform/shell/renderer.h"
 #include "platform/shell/viewport.h"
+#include "platform/shell/world_renderer.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -102,6 +103,7 @@ class Shell {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<UiRenderer> ui_;
+  std::unique_ptr<WorldRenderer> world_;
   std::unique_ptr<SdlAudioOutput> audio_;
   bool closed_ = false;
   bool landscape_ = false;
