@@ -24,6 +24,7 @@ std::shared_ptr<Api> InstallApi(httplib::Server& svr, Store& store, const ApiCon
   api->InstallWalletRoutes(svr);
   api->InstallPeriodicRoutes(svr);
   api->InstallNotificationRoutes(svr);
+  api->InstallSiteRoutes(svr);
   return api;
 }
 

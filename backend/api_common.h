@@ -195,6 +195,7 @@ class Api {
   void InstallWalletRoutes(httplib::Server& svr);
   void InstallPeriodicRoutes(httplib::Server& svr);
   void InstallNotificationRoutes(httplib::Server& svr);
+  void InstallSiteRoutes(httplib::Server& svr);
 
   bool KeyOk(const httplib::Request& req) const {
     // The raw value: httplib's getter stops at a NUL, which would let "<key>\0junk" pass.

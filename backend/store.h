@@ -57,7 +57,7 @@ struct UserRecord {
   std::string api_key;
   int64_t balance_micro = 0;
   int64_t tickets = 0;
-  bool banned = false;
+  bool banned = false;  // the account is banned, or a device linked to it is
   std::optional<int64_t> referred_by;  // users.id of the referrer
   std::optional<int> privacy_agreed;
   std::optional<int> terms_agreed;

@@ -59,7 +59,7 @@ void BuildFlappyGame(Engine& e);
 void RegisterScenes(Engine& e);
 
 // Adds the no-internet panel and its connectivity component under `canvas`.
-void AddConnectivityPanel(Engine& e, GameObject* canvas);
+GameObject* AddConnectivityPanel(Engine& e, GameObject* canvas);
 
 // Adds the raffle list (cards, details, join, success and banned popups) and the scene's sound
 // manager and click sounds under `canvas` of the home scene.

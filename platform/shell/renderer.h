@@ -41,6 +41,8 @@ std::string DefaultSymbolFont();
 // The renderer's own inks for an input's text and its placeholder, on a light field.
 inline const Color kInputInk = Color::Rgb(28, 32, 48);
 inline const Color kPlaceholderInk = Color::Rgb(96, 102, 124);
+// Behind the text of an input whose text is selected.
+inline const Color kSelectionFill = Color::Rgb(176, 200, 255);
 
 // What an input field shows: its display text (masked for passwords), or the placeholder while
 // it is empty.
