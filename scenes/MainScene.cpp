@@ -31,8 +31,11 @@ void BuildMainScene(Engine& e) {
   data->emailText = email;
   // The bar goes first so that the raffle popups, drawn later, cover it.
   AddNavigationBar(e, canvas);
+  // The periodic raffles' button sits beside the list's heading, under the list's popups; the
+  // periodic screen it opens covers the list.
+  Button* periodic = AddPeriodicRafflesButton(e, canvas);
   AddRaffleList(e, canvas);
-  AddPeriodicRaffles(e, canvas);
+  AddPeriodicRaffles(e, canvas, periodic);
   AddRewardPopups(e, canvas);
   AddTicketPopup(e, canvas);
 }

@@ -49,21 +49,25 @@ GameObject* Dialog(Engine& e, GameObject* parent, const std::string& name, UiRec
 
 }  // namespace
 
-void AddPeriodicRaffles(Engine& e, GameObject* canvas) {
+Button* AddPeriodicRafflesButton(Engine& e, GameObject* canvas) {
+  // Beside the raffle list's heading, left of its page buttons.
+  Button* open = MakeButton(e, canvas, "PeriodicRafflesButton", "Periodic", {236, 350, 156, 32}, palette::kAccent);
+  ButtonLabel(open)->fontSize = 16;
+  return open;
+}
+
+void AddPeriodicRaffles(Engine& e, GameObject* canvas, Button* open) {
   std::vector<Ref<Button>> clicks;
   auto clicky = [&](Button* b) {
     clicks.push_back(b);
     return b;
   };
-  // Beside the raffle list's heading, left of its page buttons.
-  Button* open = clicky(MakeButton(e, canvas, "PeriodicRafflesButton", "Periodic", {236, 350, 156, 32},
-                                   palette::kAccent));
-  ButtonLabel(open)->fontSize = 16;
+  clicky(open);
 
   GameObject* screen = Panel(e, canvas, "PeriodicRaffles", {0, 0, kWidth, kHeight - 84}, palette::kBackground, false);
   Label(e, screen, "Title", "PERIODIC RAFFLES", {20, 24, 400, 50}, 30, palette::kAccent, FontStyle::Bold, TextAlign::Left);
   Button* close = clicky(MakeButton(e, screen, "CloseBtn", "✕", {464, 20, 56, 56}, palette::kPanel));
-  open->onClick.Bind([screen] { screen->SetActive(true); });
+  if (open) open->onClick.Bind([screen] { screen->SetActive(true); });
   close->onClick.Bind([screen] { screen->SetActive(false); });
 
   // --- the rows

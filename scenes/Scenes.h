@@ -68,10 +68,13 @@ void AddRaffleList(Engine& e, GameObject* canvas);
 // Adds the rewarded-ad card (status label and watch button), its info and reward popups and
 // loading panel under `canvas`, with the scene's rewarded-ad manager wired to `profile`.
 void AddRewardedAd(Engine& e, GameObject* canvas, userDataScript* profile);
-// Adds the periodic raffles (the panel with its locked, loading and join popups, opened by a
-// button beside the raffle list's heading) and their start-up sync under `canvas` of the home
-// scene; call after AddRaffleList, so that the panel covers the list.
-void AddPeriodicRaffles(Engine& e, GameObject* canvas);
+// Adds the button that opens the periodic raffles, beside the raffle list's heading; call before
+// AddRaffleList, so that the list's popups cover it.
+Button* AddPeriodicRafflesButton(Engine& e, GameObject* canvas);
+// Adds the periodic raffles (the panel with its locked, loading and join popups, opened by
+// `open`) and their start-up sync under `canvas` of the home scene; call after AddRaffleList, so
+// that the panel covers the list.
+void AddPeriodicRaffles(Engine& e, GameObject* canvas, Button* open);
 
 // Adds the navigation bar along the bottom of `canvas` (the bottom 84 units): buttons to the home,
 // tickets, missions, winners, wallet and profile scenes and the mini-game launcher. Returns the
