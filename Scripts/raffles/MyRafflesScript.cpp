@@ -20,7 +20,16 @@ void SetChildText(GameObject* row, const char* name, const std::string& text) {
 
 MyRafflesScript::MyRafflesScript() : apiUrl(BackendUrl("get_user_raffles.php")) {}
 
-void MyRafflesScript::Start() { StartCoroutine(GetRaffles()); }
+void MyRafflesScript::Start() {
+  ShowListState("");
+  StartCoroutine(GetRaffles());
+}
+
+void MyRafflesScript::ShowListState(const std::string& text) {
+  if (!listStateText) return;
+  listStateText->text = text;
+  listStateText->gameObject().SetActive(!text.empty());
+}
 
 void MyRafflesScript::SortRaffles(std::vector<MyRaffleEntry>& raffles) {
   std::stable_sort(raffles.begin(), raffles.end(), [](const MyRaffleEntry& a, const MyRaffleEntry& b) {
@@ -43,6 +52,7 @@ Task MyRafflesScript::GetRaffles() {
   const std::string lid = Prefs().GetString("lid", "");
   if (email.empty() || lid.empty()) {
     LogWarning("Email veya LID eksik.");
+    ShowListState(kErrorText);
     co_return;
   }
   Form form;
@@ -50,16 +60,19 @@ Task MyRafflesScript::GetRaffles() {
   HttpResponse reply = co_await SendRequest(BackendPostForm(apiUrl, form));
   if (!reply.success) {
     LogError("API error: " + reply.error);
+    ShowListState(kErrorText);
     co_return;
   }
   auto response = ReadRecord<MyRafflesResponse>(reply.body);
   const std::string status = response ? response->status : std::string();
   if (status != "success") {
     LogError("Server error: " + status);
+    ShowListState(kErrorText);
     co_return;
   }
   if (response->raffles.size() > kMaxRows) response->raffles.resize(kMaxRows);
   SortRaffles(response->raffles);
+  ShowListState(response->raffles.empty() ? kEmptyText : "");
   if (!raffleItemPrefab || !contentParent) co_return;
   for (const MyRaffleEntry& r : response->raffles) {
     GameObject* row = engine().Instantiate(raffleItemPrefab, contentParent.get());

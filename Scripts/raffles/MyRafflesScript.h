@@ -39,11 +39,16 @@ class MyRafflesScript : public Component {
  public:
   // A hostile or broken reply cannot bury the screen under rows.
   static constexpr size_t kMaxRows = 500;
+  // What the list area shows once a load has ended without rows.
+  static constexpr const char* kEmptyText = "You have not joined any raffle yet.";
+  static constexpr const char* kErrorText = "Your raffles could not be loaded. Please try again later.";
 
   MyRafflesScript();
 
   Template raffleItemPrefab;
   Ref<GameObject> contentParent;
+  // Shows the empty or error state (may be absent).
+  Ref<Text> listStateText;
 
  private:
   const std::string apiUrl;
@@ -60,6 +65,7 @@ class MyRafflesScript : public Component {
 
  private:
   Task GetRaffles();
+  void ShowListState(const std::string& text);
 };
 
 }  // namespace kestrova

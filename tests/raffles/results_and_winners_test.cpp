@@ -57,8 +57,15 @@ class ResultsTest : public AppFixture {
         return FourTexts(e, p, {"RaffleTxt", "TimeTxt", "EntriesTxt", "ResultTxt"});
       };
       m->contentParent = Content();
+      state_ = Label(*engine, nullptr, "ListStateText", "", {});
+      m->listStateText = state_.get();
     });
     Step(0);
+  }
+  // What the list area says over the rows; empty when the line is hidden.
+  std::string ListState() {
+    if (!state_ || !state_->gameObject().activeInHierarchy()) return "";
+    return state_->text;
   }
   static json Entry(const char* title, const char* date, int count, const char* result) {
     return {{"raffle_title", title}, {"raffle_date", date}, {"entry_count", count}, {"result", result}};
@@ -66,6 +73,7 @@ class ResultsTest : public AppFixture {
 
   ScriptServer server;
   Ref<GameObject> content_;
+  Ref<Text> state_;
 };
 
 TEST_F(ResultsTest, MyRafflesPutsTheProcessingOnesFirstThenNewestFirst) {
@@ -97,26 +105,31 @@ TEST_F(ResultsTest, MyRafflesPutsTheProcessingOnesFirstThenNewestFirst) {
                 "Capital|2027-01-04 00:00:00|6|Processing...",
                 "Old loss|2027-01-01 00:00:00|1|You Lose",
             }));
+  EXPECT_EQ(ListState(), "") << "rows need no empty or error line";
   auto sent = server.RequestsTo(kUserRaffles);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].FieldNames(), (std::vector<std::string>{"email", "lid"}));
   EXPECT_EQ(sent[0].Header("X-Auth-Key"), settings.app_key);
 }
 
-TEST_F(ResultsTest, MyRafflesFailuresLeaveTheListEmpty) {
+TEST_F(ResultsTest, MyRafflesFailuresLeaveTheListEmptyAndSaySo) {
+  const std::string error = MyRafflesScript::kErrorText;
   struct Case {
     const char* what;
     const char* email;
     std::optional<Reply> reply;  // nullopt: nothing may be sent
     LogLevel level;
     const char* log;
+    std::string state;
   } cases[] = {
-      {"no e-mail", "", std::nullopt, LogLevel::Warning, "Email veya LID eksik."},
-      {"transfer failed", "a@b.c", Reply::Json("{}", 403), LogLevel::Error, "API error: HTTP/1.1 403 Forbidden"},
+      {"no e-mail", "", std::nullopt, LogLevel::Warning, "Email veya LID eksik.", error},
+      {"transfer failed", "a@b.c", Reply::Json("{}", 403), LogLevel::Error, "API error: HTTP/1.1 403 Forbidden", error},
+      {"server down", "a@b.c", Reply::Dropped(), LogLevel::Error, "", error},
       {"refused", "a@b.c", Reply::Json(R"({"status":"error","raffles":[{"raffle_title":"x"}]})"), LogLevel::Error,
-       "Server error: error"},
-      {"not JSON", "a@b.c", Reply::Text("<html/>"), LogLevel::Error, "Server error: "},
-      {"empty list", "a@b.c", Reply::Json(R"({"status":"success","raffles":[]})"), LogLevel::Info, ""},
+       "Server error: error", error},
+      {"not JSON", "a@b.c", Reply::Text("<html/>"), LogLevel::Error, "Server error: ", error},
+      {"empty list", "a@b.c", Reply::Json(R"({"status":"success","raffles":[]})"), LogLevel::Info, "",
+       MyRafflesScript::kEmptyText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,6 +145,7 @@ TEST_F(ResultsTest, MyRafflesFailuresLeaveTheListEmpty) {
     EXPECT_EQ(server.RequestsTo(kUserRaffles).size(), c.reply ? 1u : 0u);
     EXPECT_TRUE(Rows({"RaffleTxt"}).empty());
     if (*c.log) EXPECT_TRUE(Logged(c.level, c.log));
+    EXPECT_EQ(ListState(), c.state);
   }
 }
 
