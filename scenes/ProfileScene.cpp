@@ -54,6 +54,9 @@ void BuildProfileScene(Engine& e) {
   AddRewardedAd(e, canvas, data);
   buttons->myRefs = SimplePopup(e, canvas, "MyRefsPopup", "My referrals", [buttons] { buttons->closeMMyrefs(); });
   buttons->myDraws = SimplePopup(e, canvas, "MyDrawsPopup", "My draws", [buttons] { buttons->closeMyDraws(); });
+  // The user's draws: the same list as the tickets scene, inside the popup.
+  GameObject* draws = Panel(e, buttons->myDraws.get(), "MyDrawsList", {0, 80, 500, 600}, palette::kBackground);
+  AddMyRaffles(e, canvas, draws, 0, 10, 6);
   buttons->settings = AddSettingsPopup(e, canvas, [buttons] { buttons->closeSettings(); });
   MakeCopyable(refCode);
   MakeCopyable(refLink);

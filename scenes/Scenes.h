@@ -34,6 +34,7 @@
 namespace kestrova {
 class buttonScript;
 class userDataScript;
+class MyRafflesScript;
 class CopyToClipboard;
 class SoundMusicToggleUI;
 class ToastManager;
@@ -75,6 +76,11 @@ Button* AddPeriodicRafflesButton(Engine& e, GameObject* canvas);
 // `open`) and their start-up sync under `canvas` of the home scene; call after AddRaffleList, so
 // that the panel covers the list.
 void AddPeriodicRaffles(Engine& e, GameObject* canvas, Button* open);
+
+// Adds the list of the user's raffles (rows, page buttons, empty or error line) under `parent` at
+// (x, y), `rowsInView` rows high, with its component on `canvas` so that it loads when the scene
+// starts.
+MyRafflesScript* AddMyRaffles(Engine& e, GameObject* canvas, GameObject* parent, float x, float y, int rowsInView);
 
 // Adds the navigation bar along the bottom of `canvas` (the bottom 84 units): buttons to the home,
 // tickets, missions, winners, wallet and profile scenes and the mini-game launcher. Returns the

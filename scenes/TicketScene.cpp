@@ -26,22 +26,27 @@ GameObject* MyRaffleRow(Engine& e, GameObject* parent) {
 
 }  // namespace
 
-void BuildTicketScene(Engine& e) {
-  GameObject* canvas = ScreenCanvas(e, "My Raffles");
-  AddNavigationBar(e, canvas);
-
-  GameObject* area = Node(e, canvas, "MyRaffles", {20, 122, kRowWidth, 744});
+MyRafflesScript* AddMyRaffles(Engine& e, GameObject* canvas, GameObject* parent, float x, float y, int rowsInView) {
+  GameObject* area = Node(e, parent, "MyRaffles", {x, y, kRowWidth, 44 + rowsInView * (kRowHeight + 8)});
   Button* previous = MakeButton(e, area, "PreviousPage", "▲", {380, 2, 56, 32}, palette::kSecondary);
   Button* next = MakeButton(e, area, "NextPage", "▼", {444, 2, 56, 32}, palette::kSecondary);
-  GameObject* content =
-      ScrollingRows(e, area, "ListView", {0, 44, kRowWidth, 7 * (kRowHeight + 8)}, kRowHeight, 8, previous, next);
+  GameObject* content = ScrollingRows(e, area, "ListView", {0, 44, kRowWidth, rowsInView * (kRowHeight + 8)},
+                                      kRowHeight, 8, previous, next);
   // Over the list: no raffle joined yet, or the list could not be loaded.
   Text* listState = Label(e, area, "ListStateText", "", {0, 200, kRowWidth, 60}, 20, palette::kMuted);
 
+  // On a shown object, so that the list is fetched when the scene starts.
   auto* mine = Node(e, canvas, "MyRafflesScript", {})->AddComponent<MyRafflesScript>();
   mine->raffleItemPrefab = MyRaffleRow;
   mine->contentParent = content;
   mine->listStateText = listState;
+  return mine;
+}
+
+void BuildTicketScene(Engine& e) {
+  GameObject* canvas = ScreenCanvas(e, "My Raffles");
+  AddNavigationBar(e, canvas);
+  AddMyRaffles(e, canvas, canvas, 20, 122, 7);
 }
 
 }  // namespace kestrova::scenes

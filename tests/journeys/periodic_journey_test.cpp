@@ -138,6 +138,16 @@ TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
   EXPECT_NE(std::find(mine.begin(), mine.end(), "Daily Ticket Raffle|3|You Win!"), mine.end())
       << ::testing::PrintToString(mine);
 
+  // The profile's "My draws" lists the same raffles.
+  ASSERT_TRUE(Press("Canvas/NavigationBar/ProfileButton"));
+  ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "profileScene"; }));
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(Press("Canvas/MyDrawsButton"));
+  Step();
+  ASSERT_TRUE(Shown("Canvas/MyDrawsPopup/MyDrawsList/MyRaffles/ListView"));
+  auto draws = Rows("Canvas/MyDrawsPopup/MyDrawsList/MyRaffles/ListView/Content", {"RaffleTxt", "EntriesTxt", "ResultTxt"});
+  EXPECT_EQ(draws, mine);
+
   // Home again: the next daily raffle is stored and counts down.
   ASSERT_TRUE(Press("Canvas/NavigationBar/HomeButton"));
   ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "mainScene"; }));
