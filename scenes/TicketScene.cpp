@@ -16,11 +16,11 @@ constexpr float kRowHeight = 80;
 
 GameObject* MyRaffleRow(Engine& e, GameObject* parent) {
   GameObject* row = Panel(e, parent, "RaffleItem", {0, 0, kRowWidth, kRowHeight}, palette::kPanel);
-  Label(e, row, "RaffleTxt", "", {14, 6, 256, 30}, 20, palette::kText, FontStyle::Bold, TextAlign::Left)->wrap = false;
+  Label(e, row, "RaffleTxt", "", {14, 6, 290, 30}, 20, palette::kText, FontStyle::Bold, TextAlign::Left)->wrap = false;
   Label(e, row, "TimeTxt", "", {14, 42, 250, 26}, 16, palette::kMuted, FontStyle::Normal, TextAlign::Left);
   Label(e, row, "EntriesCaption", "Entries", {270, 42, 80, 26}, 16, palette::kMuted, FontStyle::Normal, TextAlign::Right);
   Label(e, row, "EntriesTxt", "", {354, 42, 60, 26}, 18, palette::kText, FontStyle::Bold, TextAlign::Right);
-  Label(e, row, "ResultTxt", "", {276, 6, 210, 30}, 20, palette::kAccent, FontStyle::Bold, TextAlign::Right)->wrap = false;
+  Label(e, row, "ResultTxt", "", {306, 6, 180, 30}, 20, palette::kAccent, FontStyle::Bold, TextAlign::Right)->wrap = false;
   return row;
 }
 
