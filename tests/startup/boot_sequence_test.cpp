@@ -105,7 +105,8 @@ TEST_F(BootTest, VersionFileCases) {
 TEST_F(BootTest, VersionFileTimesOutAfterTenSeconds) {
   server.On("GET", kVersion, Reply::Held());
   LoadScene("BootScene");
-  PumpUntil([&] { return server.RequestsTo(kVersion).size() == 1; });
+  // The probe's reply is in before virtual time runs, so only the held version file can time out.
+  PumpUntil([&] { return server.RequestsTo(kVersion).size() == 1 && engine->http()->InFlight() == 1; });
   Advance(9.5);
   EXPECT_FALSE(Shown("Canvas/MaintenancePanel"));
   Advance(0.6);
