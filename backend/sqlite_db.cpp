@@ -38,6 +38,15 @@ Stmt& Stmt::BindNull(int index) {
   return *this;
 }
 
+void Stmt::Reset() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  if (!error_.empty()) {
+    error_.clear();
+    constraint_ = false;
+  }
+}
+
 bool Stmt::Step() {
   if (!stmt_ || !error_.empty()) return false;
   int rc = sqlite3_step(stmt_);
@@ -87,12 +96,60 @@ Status Db::Open(const std::string& path) {
     Close();
     return Status::Error("cannot set up database " + path + ": " + st.error);
   }
+  if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) path_ = path;
   return Status::Ok();
 }
 
+std::unique_ptr<Db> Db::OpenReader() {
+  auto r = std::make_unique<Db>();
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path_.c_str(), &r->db_, flags, nullptr) != SQLITE_OK) return nullptr;
+  sqlite3_busy_timeout(r->db_, 5000);
+  if (!r->Exec("PRAGMA query_only = ON;")) return nullptr;
+  return r;
+}
+
+Db::Reader Db::Read() {
+  if (!path_.empty()) {
+    std::unique_ptr<Db> r;
+    {
+      std::lock_guard<std::mutex> lock(readers_mu_);
+      if (!readers_.empty()) {
+        r = std::move(readers_.back());
+        readers_.pop_back();
+      }
+    }
+    if (!r) r = OpenReader();
+    if (r) return Reader(*this, std::move(r), {});
+  }
+  return Reader(*this, nullptr, Lock());
+}
+
+void Db::GiveBack(std::unique_ptr<Db> reader) {
+  // A reader left inside a transaction would pin an old snapshot; it is dropped instead.
+  if (!reader || !sqlite3_get_autocommit(reader->db_)) return;
+  std::lock_guard<std::mutex> lock(readers_mu_);
+  if (readers_.size() < 64) readers_.push_back(std::move(reader));
+}
+
+Db::Reader::Reader(Db& owner, std::unique_ptr<Db> own, std::unique_lock<std::mutex> lock)
+    : owner_(&owner), own_(std::move(own)), lock_(std::move(lock)), db_(own_ ? own_.get() : &owner) {}
+
+Db::Reader::Reader(Reader&& other) noexcept
+    : owner_(other.owner_), own_(std::move(other.own_)), lock_(std::move(other.lock_)), db_(other.db_) {}
+
+Db::Reader::~Reader() {
+  if (own_) owner_->GiveBack(std::move(own_));
+}
+
 void Db::Close() {
+  {
+    std::lock_guard<std::mutex> lock(readers_mu_);
+    readers_.clear();
+  }
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
+  path_.clear();
 }
 
 Status Db::Exec(std::string_view sql) {

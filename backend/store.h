@@ -7,6 +7,7 @@
 // Money is kept in integer micro-units (1 USDT = 1'000'000).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -251,6 +252,18 @@ class Store {
   std::optional<int64_t> InsertUser(const NewUser& u, std::string* error);
   void RotatePeriodic(int64_t now);
   std::vector<RaffleView> RafflesWhere(const char* where, std::initializer_list<int64_t> params);
+
+  // --- read path and kept counts
+  // The raffles matching `where` read on `db` (the writer under its lock, or a reader).
+  std::vector<RaffleView> RafflesWhere(Db& db, const char* where,
+                                       std::initializer_list<int64_t> params);
+  // Rotates the periodic raffles under the writer lock only once one may have ended: the list
+  // and the periodic panel otherwise read without writing.
+  void RotateIfDue(int64_t now);
+  Status MigrateReadPath();
+  std::optional<UserRecord> UserWhere(Db& db, const char* where,
+                                      std::initializer_list<std::string_view> params);
+  std::atomic<int64_t> rotate_due_{0};  // unix seconds; 0: check at the next read
   std::optional<int64_t> InsertRaffle(const NewRaffle& r);
   void EnsureMissions(int64_t userId, const std::string& day);
 

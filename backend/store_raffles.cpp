@@ -7,17 +7,21 @@ namespace {
 constexpr const char* kRaffleSelect =
     "SELECT r.id, r.name, r.description, r.start_at, r.end_at, r.entry_type, r.ticket_cost, "
     "r.min_ticket_required, r.max_entries, r.max_users, r.recurrence_rule, r.image, r.drawn, "
-    "COALESCE((SELECT SUM(e.entries) FROM entries e WHERE e.raffle_id = r.id), 0), "
-    "(SELECT COUNT(DISTINCT e.user_id) FROM entries e WHERE e.raffle_id = r.id) "
+    "r.total_entries, r.total_users "
     "FROM raffles r WHERE ";
 
 }  // namespace
 
 std::vector<RaffleView> Store::RafflesWhere(const char* where,
                                             std::initializer_list<int64_t> params) {
+  return RafflesWhere(db_, where, params);
+}
+
+std::vector<RaffleView> Store::RafflesWhere(Db& db, const char* where,
+                                            std::initializer_list<int64_t> params) {
   std::vector<RaffleView> out;
   {
-    Stmt s(db_, std::string(kRaffleSelect) + where);
+    Stmt s(db, std::string(kRaffleSelect) + where);
     int index = 0;
     for (int64_t p : params) s.Bind(++index, p);
     while (s.Step()) {
@@ -40,10 +44,12 @@ std::vector<RaffleView> Store::RafflesWhere(const char* where,
       out.push_back(std::move(r));
     }
   }
+  // One statement for every raffle's prizes, each an index lookup.
+  Stmt p(db,
+         "SELECT prize_rank, amount_micro, prize_type FROM prizes WHERE raffle_id = ? "
+         "ORDER BY prize_rank, id");
   for (RaffleView& r : out) {
-    Stmt p(db_,
-           "SELECT prize_rank, amount_micro, prize_type FROM prizes WHERE raffle_id = ? "
-           "ORDER BY prize_rank, id");
+    p.Reset();
     p.Bind(1, r.id);
     while (p.Step())
       r.prizes.push_back({static_cast<int>(p.Int(0)), p.Int(1), p.Text(2)});
@@ -61,6 +67,7 @@ std::optional<int64_t> Store::InsertRaffle(const NewRaffle& r) {
   s.Bind(8, r.max_entries).Bind(9, r.max_users).Bind(10, r.recurrence_rule).Bind(11, r.image);
   s.Bind(12, r.drawn ? 1 : 0);
   if (!s.Run()) return std::nullopt;
+  rotate_due_ = 0;  // a new raffle may change when a period rotates
   int64_t id = db_.LastInsertId();
   for (const NewPrize& p : r.prizes) {
     Stmt ps(db_,
@@ -80,25 +87,25 @@ std::optional<int64_t> Store::AddRaffle(const NewRaffle& r) {
 }
 
 std::optional<RaffleView> Store::GetRaffle(int64_t raffleId) {
-  auto lock = db_.Lock();
-  auto v = RafflesWhere("r.id = ?", {raffleId});
+  auto reader = db_.Read();
+  auto v = RafflesWhere(reader.db(), "r.id = ?", {raffleId});
   if (v.empty()) return std::nullopt;
   return v.front();
 }
 
 int64_t Store::EntryCount(int64_t raffleId) {
-  auto lock = db_.Lock();
-  return Stmt(db_, "SELECT COALESCE(SUM(entries), 0) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
+  auto reader = db_.Read();
+  return Stmt(reader.db(), "SELECT COALESCE(SUM(entries), 0) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
 }
 
 int64_t Store::EntryRowCount(int64_t raffleId) {
-  auto lock = db_.Lock();
-  return Stmt(db_, "SELECT COUNT(*) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
+  auto reader = db_.Read();
+  return Stmt(reader.db(), "SELECT COUNT(*) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
 }
 
 int64_t Store::TicketsSpentOn(int64_t raffleId) {
-  auto lock = db_.Lock();
-  return Stmt(db_, "SELECT COALESCE(SUM(tickets), 0) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
+  auto reader = db_.Read();
+  return Stmt(reader.db(), "SELECT COALESCE(SUM(tickets), 0) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
 }
 
 // A period whose latest raffle has ended gets its next raffle, copied from the ended one and
@@ -136,18 +143,18 @@ void Store::RotatePeriodic(int64_t now) {
 }
 
 std::vector<RaffleView> Store::ListRaffles(int64_t now) {
-  auto lock = db_.Lock();
-  RotatePeriodic(now);
-  return RafflesWhere("r.drawn = 0 AND r.start_at <= ? AND r.end_at > ? ORDER BY r.id",
+  RotateIfDue(now);
+  auto reader = db_.Read();
+  return RafflesWhere(reader.db(), "r.drawn = 0 AND r.start_at <= ? AND r.end_at > ? ORDER BY r.id",
                       {now, now - kEndedRaffleListedSeconds});
 }
 
 std::vector<RaffleView> Store::CurrentPeriodicRaffles(int64_t now) {
-  auto lock = db_.Lock();
-  RotatePeriodic(now);
+  RotateIfDue(now);
+  auto reader = db_.Read();
   std::vector<RaffleView> out;
   for (int rule = 1; rule <= 3; ++rule) {
-    auto v = RafflesWhere(
+    auto v = RafflesWhere(reader.db(), 
         "r.recurrence_rule = ?1 AND r.drawn = 0 AND r.start_at <= ?2 AND r.end_at > ?2 "
         "ORDER BY r.end_at, r.id LIMIT 1",
         {rule, now});
