@@ -21,6 +21,9 @@
 #include "platform/settings.h"
 #include "platform/shell/window.h"
 #include "platform/standins/android_bridge.h"
+#include "platform/standins/install_referrer.h"
+#include "platform/standins/desktop_notifier.h"
+#include "platform/standins/local_notifications.h"
 #include "scenes/Scenes.h"
 
 namespace {
@@ -110,6 +113,12 @@ int main(int argc, char** argv) {
   CurlHttpClient http(clock, settings.ca_file);
   LinuxDeviceInfo device(settings, dataDir);
   StandinAndroidBridge android(settings);
+  StandinInstallReferrer referrer(settings);
+  SetInstallReferrer(&referrer);
+  DesktopNotifier notifier;
+  const std::string notificationsPath = StandinLocalNotifications::PathInFolder(dataDir);
+  StandinLocalNotifications notifications(notificationsPath, clock, &notifier);
+  if (!notifications.ok()) LogError("Notifications: cannot open " + notificationsPath + ": " + notifications.error());
 
   Services& services = Platform();
   services.clock = &clock;
@@ -119,6 +128,7 @@ int main(int argc, char** argv) {
   services.settings = &settings;
   services.culture = culture;
   services.android = &android;
+  services.notifications = &notifications;
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -148,6 +158,8 @@ int main(int argc, char** argv) {
       // Closing the window ends the app the way SIGINT does.
       if (window && !window->PumpEvents()) break;
       engine.Tick();
+      // Due notifications appear while the app runs, as the phone's service would show them.
+      notifications.DeliverDue();
       if (window) window->Render();
       int fps = engine.targetFrameRate() > 0 ? engine.targetFrameRate() : 30;
       double frameEnd = frameStart + 1.0 / fps;

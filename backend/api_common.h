@@ -179,12 +179,21 @@ class LoginLimiter {
   std::list<std::string> lru_;  // keys, least recently used first
 };
 
+// The PNG of a QR code of `data` (quiet zone included) centred on a white width x height image;
+// nullopt when the data is empty, too long or does not fit.
+std::optional<std::string> QrPng(const std::string& data, int width, int height);
+
 class Api {
  public:
   Api(Store& store, const ApiConfig& config);
 
   void InstallAccountRoutes(httplib::Server& svr);
   void InstallRaffleRoutes(httplib::Server& svr);
+  void InstallAdRoutes(httplib::Server& svr);
+  void InstallMissionRoutes(httplib::Server& svr);
+  void InstallWalletRoutes(httplib::Server& svr);
+  void InstallPeriodicRoutes(httplib::Server& svr);
+  void InstallNotificationRoutes(httplib::Server& svr);
 
   bool KeyOk(const httplib::Request& req) const {
     // The raw value: httplib's getter stops at a NUL, which would let "<key>\0junk" pass.

@@ -51,7 +51,9 @@ void Api::InstallRaffleRoutes(httplib::Server& svr) {
   svr.Get(b + "get_active_raffles.php", [this](const Request& req, Response& res) {
     const int64_t now = Now();
     if (!req.has_header("X-Auth-Key")) {
-      // The periodic panel asks without any header and reads `raffles` keyed by period.
+      // The periodic panel asks without any header and reads `raffles` keyed by period; ended
+      // raffles are drawn and their next ones opened first.
+      store_.DrawEnded(now);
       json keyed = json::object();
       for (const RaffleView& r : store_.CurrentPeriodicRaffles(now)) {
         keyed[PeriodName(r.recurrence_rule)] = {{"id", r.id},

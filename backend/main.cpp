@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,21 @@
 int main(int argc, char** argv) {
   using namespace kestrova::backend;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == kSimulateTransferCommand) {
+    std::string message;
+    int code = RunSimulateTransfer({args.begin() + 1, args.end()}, static_cast<int64_t>(std::time(nullptr)), message);
+    std::fprintf(code == 0 ? stdout : stderr, "%s%s\n", code == 0 ? "" : "kestrova-backend: ", message.c_str());
+    return code;
+  }
+  if (!args.empty() && args[0] == "draw") {
+    std::string error;
+    auto draw = ParseDrawCommand({args.begin() + 1, args.end()}, error);
+    if (!draw) {
+      std::fprintf(stderr, "kestrova-backend: %s\n", error.c_str());
+      return 2;
+    }
+    return RunDrawCommand(*draw, static_cast<int64_t>(std::time(nullptr)), stdout, stderr);
+  }
   CliResult cli = ParseCommandLine(args);
   if (cli.help) {
     std::printf("%s\n", Usage().c_str());

@@ -86,6 +86,18 @@ bool LoadSettings(Store& store, const json& root, Reader& rd) {
   return st ? true : rd.Fail(w, st.error);
 }
 
+// "ad_reward": {"tickets": 2, "usdt": 0.005}: what one granted rewarded ad pays.
+bool LoadAdReward(Store& store, const json& root, Reader& rd) {
+  auto it = root.find("ad_reward");
+  if (it == root.end()) return true;
+  if (!it->is_object()) return rd.Fail("ad_reward", "must be an object");
+  AdRewardConfig r;
+  const std::string w = "ad_reward";
+  if (!rd.Int(*it, "tickets", r.tickets, w) || !rd.Money(*it, "usdt", r.usdt_micro, w)) return false;
+  if (Status st = store.SetAdReward(r); !st) return rd.Fail(w, st.error);
+  return true;
+}
+
 bool LoadUsers(Store& store, const json& root, Reader& rd, int iterations) {
   auto it = root.find("users");
   if (it == root.end()) return true;
@@ -166,6 +178,60 @@ bool LoadMissions(Store& store, const json& root, Reader& rd) {
   return true;
 }
 
+// Demo state of the missions, rewards and referrals: each user's progress on the day the seed is
+// applied, unseen rewards, and what each referred user earned the referrer.
+bool LoadMissionState(Store& store, const json& root, Reader& rd, int64_t now) {
+  auto lidOf = [&](const json& obj, const std::string& w, std::string& lid) {
+    std::string email;
+    if (!rd.Str(obj, "email", email, w)) return false;
+    auto user = store.FindUserByEmail(email);
+    if (!user) return rd.Fail(w, "unknown user " + email);
+    lid = user->lid;
+    return true;
+  };
+  if (auto it = root.find("mission_progress"); it != root.end()) {
+    if (!it->is_array()) return rd.Fail("mission_progress", "must be an array");
+    for (const json& p : *it) {
+      const std::string w = "mission_progress";
+      if (!p.is_object()) return rd.Fail(w, "each entry must be an object");
+      std::string lid, title, status = "pending";
+      int64_t progress = 0;
+      if (!lidOf(p, w, lid) || !rd.Str(p, "title", title, w) || !rd.Int(p, "progress", progress, w) ||
+          !rd.Str(p, "status", status, w))
+        return false;
+      auto mission = store.FindMissionByTitle(title);
+      if (!mission) return rd.Fail(w, "unknown mission " + title);
+      if (Status st = store.SetMissionProgress(lid, *mission, progress, status, now); !st) return rd.Fail(w, st.error);
+    }
+  }
+  if (auto it = root.find("rewards"); it != root.end()) {
+    if (!it->is_array()) return rd.Fail("rewards", "must be an array");
+    for (const json& r : *it) {
+      const std::string w = "rewards";
+      if (!r.is_object()) return rd.Fail(w, "each reward must be an object");
+      std::string lid, type, source;
+      int64_t amount = 0;
+      if (!lidOf(r, w, lid) || !rd.Str(r, "reward_type", type, w) || !rd.Str(r, "source", source, w) ||
+          !rd.Money(r, "amount", amount, w))
+        return false;
+      if (type != "usdt" && type != "ticket") return rd.Fail(w, "reward_type must be usdt or ticket");
+      if (!store.AddReward(lid, type, source, amount, now)) return rd.Fail(w, "cannot be stored");
+    }
+  }
+  if (auto it = root.find("referral_earnings"); it != root.end()) {
+    if (!it->is_array()) return rd.Fail("referral_earnings", "must be an array");
+    for (const json& r : *it) {
+      const std::string w = "referral_earnings";
+      if (!r.is_object()) return rd.Fail(w, "each entry must be an object");
+      std::string lid;
+      int64_t tickets = 0, usdt = 0;
+      if (!lidOf(r, w, lid) || !rd.Int(r, "tickets", tickets, w) || !rd.Money(r, "usdt", usdt, w)) return false;
+      if (Status st = store.SetReferralEarnings(lid, tickets, usdt); !st) return rd.Fail(w, st.error);
+    }
+  }
+  return true;
+}
+
 bool LoadRaffles(Store& store, const json& root, Reader& rd, int64_t now) {
   auto it = root.find("raffles");
   if (it == root.end()) return true;
@@ -230,6 +296,25 @@ bool LoadRaffles(Store& store, const json& root, Reader& rd, int64_t now) {
 }
 
 // images_dir relative to the seed file's folder; "" means the default, "images".
+bool LoadNotifications(Store& store, const json& root, Reader& rd, int64_t now) {
+  auto it = root.find("notifications");
+  if (it == root.end()) return true;
+  if (!it->is_array()) return rd.Fail("notifications", "must be an array");
+  for (const json& n : *it) {
+    if (!n.is_object()) return rd.Fail("notifications", "each notification must be an object");
+    NewNotification nn;
+    nn.fire_at = now;
+    const std::string w = "notification";
+    if (!rd.Int(n, "id", nn.id, w) || !rd.Str(n, "title", nn.title, w) || !rd.Str(n, "message", nn.message, w) ||
+        !rd.Time(n, "fire_time", "fires_in_seconds", now, nn.fire_at, w) ||
+        !rd.Int(n, "repeat_minutes", nn.repeat_minutes, w) || !rd.Bool(n, "active", nn.active, w))
+      return false;
+    std::string error;
+    if (!store.AddNotification(nn, &error)) return rd.Fail(w + " " + nn.message, error);
+  }
+  return true;
+}
+
 std::string ResolveImagesDir(std::string imagesDir, const std::string& baseDir) {
   if (imagesDir.empty()) imagesDir = "images";
   return (imagesDir[0] == '/' || baseDir.empty()) ? imagesDir : baseDir + "/" + imagesDir;
@@ -248,7 +333,27 @@ bool ReadSeedFile(const std::string& path, std::string& text, std::string& dir) 
   return true;
 }
 
+// "community_users": N accounts nobody signs in to (one random password hash for all of them),
+// so that a demo backend has the user count that unlocks the periodic raffles.
+bool LoadCommunityUsers(Store& store, const json& root, Reader& rd, int iterations) {
+  int64_t count = 0;
+  if (!rd.Int(root, "community_users", count, "community_users")) return false;
+  if (count < 0 || count > 10000) return rd.Fail("community_users", "must be between 0 and 10000");
+  if (count == 0) return true;
+  const std::string hash = HashPassword(RandomHexToken(16), iterations);
+  if (hash.empty()) return rd.Fail("community_users", "password hashing failed");
+  for (int64_t i = 1; i <= count; ++i) {
+    NewUser u;
+    u.email = "player" + std::to_string(i) + "@community.demo.kestrova.test";
+    u.password_hash = hash;
+    std::string error;
+    if (!store.AddUser(u, &error)) return rd.Fail("community_users", error);
+  }
+  return true;
+}
+
 }  // namespace
+
 
 std::optional<int64_t> ParseMicros(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -291,7 +396,10 @@ SeedResult ApplySeedText(Store& store, std::string_view text, const std::string&
   if (!rd.Str(root, "version", version, "version") ||
       !rd.Str(root, "images_dir", imagesDir, "images_dir") || !LoadSettings(store, root, rd) ||
       !LoadUsers(store, root, rd, passwordIterations) || !LoadBannedDevices(store, root, rd) ||
-      !LoadMissions(store, root, rd) || !LoadRaffles(store, root, rd, now)) {
+      !LoadMissions(store, root, rd) || !LoadRaffles(store, root, rd, now) ||
+      !LoadAdReward(store, root, rd) || !LoadMissionState(store, root, rd, now) ||
+      !LoadCommunityUsers(store, root, rd, passwordIterations) ||
+      !LoadNotifications(store, root, rd, now)) {
     out.status = Status::Error(rd.error);
     return out;
   }

@@ -139,6 +139,11 @@ Status Store::Open(const std::string& path) {
 Status Store::Migrate() {
   Status st = db_.Exec(kSchema);
   if (!st) return Status::Error("cannot create schema: " + st.error);
+  if (st = MigrateAds(); !st) return st;
+  if (Status m = MigrateMissions(); !m) return m;
+  if (Status w = MigrateWallet(); !w) return w;
+  if (st = MigrateDraws(); !st) return st;
+  if (Status n = MigrateNotifications(); !n) return n;
   if (st = MigrateReadPath(); !st) return st;
   return Status::Ok();
 }

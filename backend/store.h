@@ -7,8 +7,8 @@
 // Money is kept in integer micro-units (1 USDT = 1'000'000).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -130,6 +130,58 @@ struct RaffleView {
   std::vector<PrizeView> prizes;
 };
 
+// --- draws, periodic joins, my raffles and winners (store_draws.cpp)
+struct DrawSummary {
+  int64_t raffle_id = 0;
+  int64_t entry_rows = 0;
+  int64_t winners = 0;
+};
+
+struct PeriodicJoinOutcome {
+  int http_status = 200;
+  std::string status;  // "success", "banned" or "error"
+  std::string message;
+  int64_t entries = 0;
+  int64_t tickets_spent = 0;
+  int64_t tickets_left = 0;
+};
+
+struct UserRaffleRow {
+  std::string title;
+  int64_t date = 0;  // the raffle's end, unix seconds
+  int64_t entries = 0;
+  std::string result;  // "processing", "won" or "lose"
+};
+
+struct WinnerRow {
+  int64_t raffle_id = 0;
+  int64_t entry_id = 0;
+  std::string raffle_name;
+  std::string masked_email;
+  int prize_rank = 0;
+  int64_t amount_micro = 0;
+  std::string prize_type;
+  int64_t won_at = 0;
+};
+
+// --- notifications
+struct NewNotification {
+  int64_t id = 0;  // 0: the next free id
+  std::string title;
+  std::string message;
+  int64_t fire_at = 0;     // unix seconds, UTC
+  int64_t repeat_minutes = 0;  // 0: once
+  bool active = true;
+};
+
+struct NotificationRow {
+  int64_t id = 0;
+  std::string title;
+  std::string message;
+  int64_t fire_at = 0;
+  int64_t repeat_minutes = 0;
+};
+
 enum class EmailCheck { Banned, EmailExists, DeviceExists, New };
 enum class BanState { Banned, Active, NotFound };
 
@@ -172,6 +224,149 @@ inline constexpr int64_t kMissionDayOffsetSeconds = 10 * 3600 + 46 * 60 + 30;
 inline constexpr int64_t kMaxProgressAmount = 10000;
 
 std::string MissionDay(int64_t now);
+
+// ------------------------------------------------------------------------------------------------
+// Rewarded ads (store_ads.cpp)
+
+// What one granted rewarded ad pays.
+struct AdRewardConfig {
+  int64_t tickets = 1;
+  int64_t usdt_micro = 0;
+};
+
+enum class AdTokenCheck { Valid, ChallengeRequired, Invalid };
+
+struct AdChallenge {
+  std::string token;
+  int64_t expires_at = 0;  // unix seconds
+};
+
+struct AdRewardRequest {
+  std::string api_key;
+  std::string device_id;
+  std::string timestamp;  // the texts as sent: they are what was signed
+  std::string nonce;
+  std::string signature;
+  std::string challenge_token;
+};
+
+struct AdRewardOutcome {
+  bool granted = false;
+  std::string message;  // refusal text when !granted
+  int64_t tickets = 0;
+  int64_t usdt_micro = 0;
+};
+
+// A signed reward request is accepted this far from the server's clock either way.
+inline constexpr int64_t kAdTimestampWindowSeconds = 300;
+// Least time between two grants to one user: a little under the app's 30 s cooldown, which
+// follows the phone's clock.
+inline constexpr int64_t kAdServerCooldownSeconds = 25;
+// A challenge stays usable this long: it is fetched 20 s after a grant and may be used hours later.
+inline constexpr int64_t kAdChallengeLifetimeSeconds = 24 * 3600;
+// Unused challenges kept per user; issuing more drops the oldest.
+inline constexpr int64_t kAdChallengesPerUser = 20;
+// --- daily missions, rewards and referrals (store_missions.cpp)
+struct UserMissionView {
+  int64_t user_mission_id = 0;
+  std::string status;
+  bool is_bonus = false;
+  std::string day;
+  int64_t mission_id = 0;
+  std::string title;
+  std::string description;
+  std::string type;
+  int64_t target = 0;
+  int64_t progress = 0;
+  int64_t prize_usdt_micro = 0;
+  int64_t prize_ticket = 0;
+};
+
+struct ClaimOutcome {
+  enum Kind { UnknownUser, Banned, NotFound, NotCompleted, AlreadyClaimed, Failed, Claimed } kind = UnknownUser;
+  int64_t mission_id = 0;
+  std::string title;
+  int64_t usdt_micro = 0;
+  int64_t tickets = 0;
+};
+
+struct RewardView {
+  int64_t id = 0;
+  std::string reward_type;  // "usdt" or "ticket"
+  std::string source;
+  int64_t amount_micro = 0;  // tickets are whole units too (1 ticket = kMicrosPerUnit)
+  bool checked = false;
+};
+
+struct ReferralView {
+  std::string email;  // already masked
+  int64_t tickets = 0;
+  int64_t usdt_micro = 0;
+  int64_t created_at = 0;
+};
+
+// Masks an address for other users' eyes: first character, "****@", the domain.
+std::string MaskEmailForList(const std::string& email);
+// ===== Wallet: deposit addresses, incoming transfers, deposits, withdrawals and the history =====
+
+// A notice within this long of the previous one is answered with the seconds left.
+inline constexpr int64_t kDepositNoticeCooldownSeconds = 15;
+// A withdrawal request within this long of the previous accepted one is refused.
+inline constexpr int64_t kWithdrawCooldownSeconds = 60;
+inline constexpr int64_t kMinWithdrawMicro = 1 * kMicrosPerUnit;
+// A deposit found by a notice is confirmed (and credited) this long after it was found.
+inline constexpr int64_t kDepositConfirmSeconds = 60;
+
+struct WalletTx {
+  int64_t amount_micro = 0;
+  std::string status;
+  std::string tx_hash;
+  std::string wallet_address;
+  int64_t created_at = 0;
+};
+
+struct PendingTxs {
+  std::optional<WalletTx> deposit;
+  std::optional<WalletTx> withdraw;
+};
+
+// A row of the shared `history` table (credits written by the ads, the mini-game and missions)
+// or of the raffle ticket ledger.
+struct HistoryEntry {
+  std::string kind;
+  int64_t tickets = 0;
+  int64_t amount_micro = 0;
+  std::string description;
+  int64_t created_at = 0;
+};
+
+struct WalletHistory {
+  std::vector<WalletTx> deposits;     // newest first
+  std::vector<WalletTx> withdrawals;  // newest first
+  std::vector<HistoryEntry> tickets;  // rows that move tickets, newest first
+  std::vector<HistoryEntry> income;   // rows that credit USDT, newest first
+};
+
+struct AddressOutcome {
+  std::string status;  // "success", "banned" or "error"
+  std::string address;
+  std::string message;
+};
+
+struct NoticeOutcome {
+  enum Kind { UnknownUser, Banned, Disabled, Wait, Found, NotFound } kind = UnknownUser;
+  int64_t retry_after = 0;    // Wait
+  int64_t found_micro = 0;    // Found: the sum of the transfers found
+  std::string message;        // Disabled
+};
+
+struct WithdrawOutcome {
+  std::string status;  // "success", "banned" or "error"
+  std::string message;
+};
+
+inline constexpr size_t kHistoryRowsPerTab = 200;
+
 
 class Store {
  public:
@@ -239,8 +434,105 @@ class Store {
   std::vector<RaffleView> CurrentPeriodicRaffles(int64_t now);
   JoinOutcome Join(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now);
 
+  // --- rewarded ads (store_ads.cpp)
+  AdRewardConfig GetAdReward();
+  Status SetAdReward(const AdRewardConfig& reward);
+  // Valid when a user holds `apiKey`, its lid and e-mail are exactly these, neither it nor a
+  // device of it is banned, and it holds an unused, unexpired challenge.
+  AdTokenCheck CheckAdToken(const std::string& apiKey, const std::string& lid,
+                            const std::string& email, int64_t now);
+  // A new single-use challenge for the user of `apiKey` on `deviceId`; nullopt for an unknown or
+  // banned user.
+  std::optional<AdChallenge> IssueAdChallenge(const std::string& apiKey,
+                                              const std::string& deviceId, int64_t now);
+  // Verifies a signed reward request and grants it, all in one transaction: the user by key,
+  // the signature over its stored lid and e-mail, the timestamp window, the nonce (single use
+  // per user), the challenge, the server cooldown; then tickets, USDT, a history row.
+  AdRewardOutcome RewardAd(const AdRewardRequest& req, int64_t now);
+  int64_t AdNonceCount();
+  int64_t HistoryCount(const std::string& lid, const std::string& kind);
+  // --- daily missions, rewards and referrals (store_missions.cpp). Users are named by the pair
+  // (email, lid); an unknown pair gives nullopt or UnknownUser.
+  // The user's missions of the mission day, assigned on first use, in mission order.
+  std::optional<std::vector<UserMissionView>> UserMissions(const std::string& email, const std::string& lid,
+                                                           int64_t now);
+  // Claims a completed mission of the current mission day once: marks it claimed, credits its
+  // prize and writes the history and ledger rows, all in one transaction.
+  ClaimOutcome ClaimMission(const std::string& email, const std::string& lid, int64_t missionId, int64_t now);
+  // Direct state for the seed and tests: the user's row of a mission for the current day.
+  Status SetMissionProgress(const std::string& lid, int64_t missionId, int64_t progress,
+                            const std::string& status, int64_t now);
+  std::optional<int64_t> FindMissionByTitle(const std::string& title);
+  // Rewards the server granted; unseen ones are listed until marked.
+  std::optional<int64_t> AddReward(const std::string& lid, const std::string& type, const std::string& source,
+                                   int64_t amountMicro, int64_t now);
+  std::optional<std::vector<RewardView>> UnseenRewards(const std::string& email, const std::string& lid);
+  // Marks those of `ids` that belong to the user; the number marked, or nullopt for an unknown pair.
+  std::optional<int64_t> MarkRewardsChecked(const std::string& email, const std::string& lid,
+                                            const std::vector<int64_t>& ids);
+  std::optional<RewardView> GetReward(int64_t id);
+  // What each referred user earned the referrer, oldest referral first.
+  std::optional<std::vector<ReferralView>> Referrals(const std::string& email, const std::string& lid);
+  Status SetReferralEarnings(const std::string& refereeLid, int64_t tickets, int64_t usdtMicro);
+  int64_t HistoryRowCount(const std::string& lid, const std::string& kind);
+  // --- wallet (store_wallet.cpp)
+  // The user's deposit address, issued on the first call and the same on every later one.
+  AddressOutcome WalletAddress(const std::string& email, const std::string& lid, int64_t now);
+  std::optional<std::string> WalletAddressOfEmail(const std::string& email);
+  // Records a transfer to a known deposit address (the simulated chain). Fails for an unknown
+  // address, an amount below 1 micro-unit or a transaction hash seen before.
+  Status AddIncomingTransfer(const std::string& address, int64_t amount_micro,
+                             const std::string& tx_hash, int64_t now);
+  // Turns the transfers not seen yet into pending deposits.
+  NoticeOutcome NotifyDeposit(const std::string& email, const std::string& lid, int64_t now);
+  // Checks the pair, the setting, the amount, the address and the cooldown, then holds the amount
+  // and writes the pending withdrawal, all in one transaction.
+  WithdrawOutcome RequestWithdraw(const std::string& email, const std::string& lid,
+                                  int64_t amount_micro, const std::string& address, int64_t now);
+  std::optional<PendingTxs> LatestPending(const std::string& email, const std::string& lid,
+                                          int64_t now);
+  std::optional<WalletHistory> History(const std::string& email, const std::string& lid,
+                                       int64_t now);
+  // A row of the shared history table (set-up and tests).
+  Status AddHistoryEntry(const std::string& lid, const HistoryEntry& entry);
+  int64_t WithdrawalCount(const std::string& lid, const std::string& status);
+
+  // --- draws, periodic joins, my raffles and winners (store_draws.cpp)
+  // Draws every raffle whose end has passed and that is not drawn yet (nor withdrawn by its
+  // `drawn` flag), each in its own transaction guarded by the raffle's one draw row (a second
+  // pass, in this process or another, finds the row and changes nothing), records a result per
+  // entry, credits the prizes, then opens the next periodic raffles.
+  // `uniform` replaces the cryptographic generator (tests).
+  std::vector<DrawSummary> DrawEnded(int64_t now, const std::function<uint64_t(uint64_t)>& uniform = {});
+  // Ends the current raffle of a period (1 daily, 2 weekly, 3 monthly) at `now`; its id, or
+  // nullopt when the period has no current raffle.
+  std::optional<int64_t> EndCurrentPeriodic(int rule, int64_t now);
+  // A join from the periodic panel: the (email, lid) pair must name one account, the raffle must
+  // be a running periodic one; the whole entries the tickets buy are written and only their
+  // tickets spent, in one transaction.
+  PeriodicJoinOutcome JoinPeriodic(int64_t raffleId, const std::string& email, const std::string& lid,
+                                   int64_t tickets, int64_t now);
+  // The raffles the account joined, newest end first; nullopt when the pair names no account.
+  std::optional<std::vector<UserRaffleRow>> UserRaffles(const std::string& email, const std::string& lid);
+  // The newest winners across raffles, newest first, e-mails masked.
+  std::vector<WinnerRow> LatestWinners(int64_t limit);
+  // Results per entry row of a raffle: (entry id, "won" / "lose" / "processing"), in entry order.
+  std::vector<std::pair<int64_t, std::string>> EntryResults(int64_t raffleId);
+
+  // --- notifications (store_notifications.cpp)
+  // Ids and minutes must lie within 0..2147483647 (the client reads them as 32-bit numbers).
+  std::optional<int64_t> AddNotification(const NewNotification& n, std::string* error = nullptr);
+  Status SetNotificationActive(int64_t id, bool active);
+  // What the phones schedule: active notifications that repeat or are still to come, by fire
+  // time then id. nullopt when the database fails.
+  std::optional<std::vector<NotificationRow>> ActiveNotifications(int64_t now);
+
  private:
   Status Migrate();
+  Status MigrateAds();
+  Status MigrateDraws();
+  bool DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(uint64_t)>& uniform, DrawSummary& out);
+  Status MigrateNotifications();
   // `where` is a fixed condition whose placeholders take `params` in order.
   std::optional<UserRecord> UserWhere(const char* where,
                                       std::initializer_list<std::string_view> params);
@@ -263,9 +555,12 @@ class Store {
   Status MigrateReadPath();
   std::optional<UserRecord> UserWhere(Db& db, const char* where,
                                       std::initializer_list<std::string_view> params);
-  std::atomic<int64_t> rotate_due_{0};  // unix seconds; 0: check at the next read
   std::optional<int64_t> InsertRaffle(const NewRaffle& r);
   void EnsureMissions(int64_t userId, const std::string& day);
+  Status MigrateMissions();  // store_missions.cpp
+  Status MigrateWallet();
+  // Confirms the deposits found at least kDepositConfirmSeconds ago, crediting their users.
+  void ConfirmDueDeposits(int64_t now);
 
   Db db_;
 };

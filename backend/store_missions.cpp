@@ -3,6 +3,55 @@
 #include "backend/store.h"
 
 namespace kestrova::backend {
+namespace {
+
+// Claims write wallet history rows; the wallet's own code creates the same table.
+constexpr const char* kMissionsSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, kind TEXT NOT NULL, tickets INTEGER NOT NULL DEFAULT 0, amount_micro INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS rewards (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  reward_type TEXT NOT NULL CHECK (reward_type IN ('usdt', 'ticket')),
+  source TEXT NOT NULL DEFAULT '',
+  amount_micro INTEGER NOT NULL,
+  checked INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS rewards_by_user ON rewards (user_id, checked);
+CREATE TABLE IF NOT EXISTS referral_earnings (
+  referee_id INTEGER PRIMARY KEY REFERENCES users(id),
+  tickets INTEGER NOT NULL DEFAULT 0,
+  usdt_micro INTEGER NOT NULL DEFAULT 0
+);
+)SQL";
+
+ClaimOutcome Refused(ClaimOutcome::Kind kind) {
+  ClaimOutcome out;
+  out.kind = kind;
+  return out;
+}
+
+}  // namespace
+
+std::string MaskEmailForList(const std::string& email) {
+  auto at = email.find('@');
+  if (email.empty() || at == std::string::npos) return email;
+  std::string domain = email.substr(at + 1);
+  if (auto second = domain.find('@'); second != std::string::npos) domain.resize(second);
+  // The first byte of a multi-byte character would be cut; keep the whole character.
+  size_t first = 0;
+  if (at > 0) {
+    first = 1;
+    while (first < at && (static_cast<unsigned char>(email[first]) & 0xC0) == 0x80) ++first;
+  }
+  return email.substr(0, first) + "****@" + domain;
+}
+
+Status Store::MigrateMissions() {
+  Status st = db_.Exec(kMissionsSchema);
+  if (!st) return Status::Error("cannot create mission schema: " + st.error);
+  return Status::Ok();
+}
 
 void Store::EnsureMissions(int64_t userId, const std::string& day) {
   Stmt(db_,
@@ -83,6 +132,187 @@ ProgressOutcome Store::UpdateProgress(const std::string& email, const std::strin
   ProgressOutcome out{ProgressOutcome::Updated, *reply};
   if (!txn.Commit()) return {ProgressOutcome::NoMission, {}};
   return out;
+}
+
+std::optional<std::vector<UserMissionView>> Store::UserMissions(const std::string& email,
+                                                                const std::string& lid, int64_t now) {
+  auto lock = db_.Lock();
+  if (email.empty() || lid.empty()) return std::nullopt;
+  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
+  if (!user || user->banned) return std::nullopt;
+  const std::string day = MissionDay(now);
+  Txn txn(db_);
+  EnsureMissions(user->id, day);
+  std::vector<UserMissionView> out;
+  {
+    Stmt s(db_,
+           "SELECT um.id, um.status, m.is_bonus, um.day, m.id, m.title, m.description, m.type, m.target, "
+           "um.progress, m.prize_usdt_micro, m.prize_ticket FROM user_missions um "
+           "JOIN missions m ON m.id = um.mission_id WHERE um.user_id = ? AND um.day = ? AND m.active = 1 "
+           "ORDER BY m.is_bonus, m.id");
+    s.Bind(1, user->id).Bind(2, day);
+    while (s.Step())
+      out.push_back({s.Int(0), s.Text(1), s.Int(2) != 0, s.Text(3), s.Int(4), s.Text(5), s.Text(6), s.Text(7),
+                     s.Int(8), s.Int(9), s.Int(10), s.Int(11)});
+  }
+  txn.Commit();
+  return out;
+}
+
+ClaimOutcome Store::ClaimMission(const std::string& email, const std::string& lid, int64_t missionId,
+                                 int64_t now) {
+  auto lock = db_.Lock();
+  if (email.empty() || lid.empty()) return {};
+  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
+  if (!user) return {};
+  if (AccountOrDeviceBanned(*user)) return Refused(ClaimOutcome::Banned);
+  const std::string day = MissionDay(now);
+  Txn txn(db_);
+  if (!txn.ok()) return Refused(ClaimOutcome::Failed);
+  EnsureMissions(user->id, day);
+  ClaimOutcome out;
+  int64_t umId = 0;
+  std::string status;
+  {
+    Stmt s(db_,
+           "SELECT um.id, um.status, m.title, m.prize_usdt_micro, m.prize_ticket FROM user_missions um "
+           "JOIN missions m ON m.id = um.mission_id WHERE um.user_id = ? AND um.day = ? AND m.id = ? "
+           "AND m.active = 1");
+    s.Bind(1, user->id).Bind(2, day).Bind(3, missionId);
+    if (!s.Step()) return Refused(ClaimOutcome::NotFound);
+    umId = s.Int(0);
+    status = s.Text(1);
+    out.mission_id = missionId;
+    out.title = s.Text(2);
+    out.usdt_micro = s.Int(3);
+    out.tickets = s.Int(4);
+  }
+  if (status == "claimed") return Refused(ClaimOutcome::AlreadyClaimed);
+  if (status != "completed") return Refused(ClaimOutcome::NotCompleted);
+  // The status test is repeated in the update itself, so the row changes from completed to
+  // claimed exactly once.
+  Stmt mark(db_, "UPDATE user_missions SET status = 'claimed', claimed_at = ? WHERE id = ? AND status = 'completed'");
+  if (!mark.Bind(1, now).Bind(2, umId).Run() || db_.Changes() != 1) return Refused(ClaimOutcome::AlreadyClaimed);
+  Stmt credit(db_, "UPDATE users SET tickets = tickets + ?, balance_micro = balance_micro + ? WHERE id = ?");
+  if (!credit.Bind(1, out.tickets).Bind(2, out.usdt_micro).Bind(3, user->id).Run()) return Refused(ClaimOutcome::Failed);
+  Stmt hist(db_,
+            "INSERT INTO history (user_id, kind, tickets, amount_micro, description, created_at) "
+            "VALUES (?, 'mission', ?, ?, ?, ?)");
+  if (!hist.Bind(1, user->id).Bind(2, out.tickets).Bind(3, out.usdt_micro).Bind(4, out.title).Bind(5, now).Run())
+    return Refused(ClaimOutcome::Failed);
+  if (out.tickets != 0) {
+    Stmt l(db_,
+           "INSERT INTO ticket_ledger (user_id, delta, reason, ref, created_at) VALUES (?, ?, 'mission', ?, ?)");
+    if (!l.Bind(1, user->id).Bind(2, out.tickets).Bind(3, std::to_string(missionId)).Bind(4, now).Run())
+      return Refused(ClaimOutcome::Failed);
+  }
+  if (!txn.Commit()) return Refused(ClaimOutcome::Failed);
+  out.kind = ClaimOutcome::Claimed;
+  return out;
+}
+
+Status Store::SetMissionProgress(const std::string& lid, int64_t missionId, int64_t progress,
+                                 const std::string& status, int64_t now) {
+  auto lock = db_.Lock();
+  auto user = UserWhere("lid = ?", {lid});
+  if (!user) return Status::Error("unknown user " + lid);
+  const std::string day = MissionDay(now);
+  Txn txn(db_);
+  EnsureMissions(user->id, day);
+  Stmt s(db_, "UPDATE user_missions SET progress = ?, status = ? WHERE user_id = ? AND mission_id = ? AND day = ?");
+  Status st = s.Bind(1, progress).Bind(2, status).Bind(3, user->id).Bind(4, missionId).Bind(5, day).Run();
+  if (!st) return st;
+  if (db_.Changes() != 1) return Status::Error("no such mission today");
+  return txn.Commit();
+}
+
+std::optional<int64_t> Store::FindMissionByTitle(const std::string& title) {
+  auto lock = db_.Lock();
+  Stmt s(db_, "SELECT id FROM missions WHERE title = ? ORDER BY id");
+  s.Bind(1, title);
+  if (!s.Step()) return std::nullopt;
+  return s.Int(0);
+}
+
+std::optional<int64_t> Store::AddReward(const std::string& lid, const std::string& type, const std::string& source,
+                                        int64_t amountMicro, int64_t now) {
+  auto lock = db_.Lock();
+  auto user = UserWhere("lid = ?", {lid});
+  if (!user) return std::nullopt;
+  Stmt s(db_, "INSERT INTO rewards (user_id, reward_type, source, amount_micro, created_at) VALUES (?, ?, ?, ?, ?)");
+  if (!s.Bind(1, user->id).Bind(2, type).Bind(3, source).Bind(4, amountMicro).Bind(5, now).Run()) return std::nullopt;
+  return db_.LastInsertId();
+}
+
+std::optional<std::vector<RewardView>> Store::UnseenRewards(const std::string& email, const std::string& lid) {
+  auto lock = db_.Lock();
+  if (email.empty() || lid.empty()) return std::nullopt;
+  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
+  if (!user) return std::nullopt;
+  std::vector<RewardView> out;
+  Stmt s(db_,
+         "SELECT id, reward_type, source, amount_micro FROM rewards WHERE user_id = ? AND checked = 0 "
+         "ORDER BY created_at, id");
+  s.Bind(1, user->id);
+  while (s.Step()) out.push_back({s.Int(0), s.Text(1), s.Text(2), s.Int(3), false});
+  return out;
+}
+
+std::optional<int64_t> Store::MarkRewardsChecked(const std::string& email, const std::string& lid,
+                                                 const std::vector<int64_t>& ids) {
+  auto lock = db_.Lock();
+  if (email.empty() || lid.empty()) return std::nullopt;
+  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
+  if (!user) return std::nullopt;
+  Txn txn(db_);
+  int64_t marked = 0;
+  for (int64_t id : ids) {
+    Stmt s(db_, "UPDATE rewards SET checked = 1 WHERE id = ? AND user_id = ? AND checked = 0");
+    if (!s.Bind(1, id).Bind(2, user->id).Run()) return std::nullopt;
+    marked += db_.Changes();
+  }
+  if (!txn.Commit()) return std::nullopt;
+  return marked;
+}
+
+std::optional<RewardView> Store::GetReward(int64_t id) {
+  auto lock = db_.Lock();
+  Stmt s(db_, "SELECT id, reward_type, source, amount_micro, checked FROM rewards WHERE id = ?");
+  s.Bind(1, id);
+  if (!s.Step()) return std::nullopt;
+  return RewardView{s.Int(0), s.Text(1), s.Text(2), s.Int(3), s.Int(4) != 0};
+}
+
+std::optional<std::vector<ReferralView>> Store::Referrals(const std::string& email, const std::string& lid) {
+  auto lock = db_.Lock();
+  if (email.empty() || lid.empty()) return std::nullopt;
+  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
+  if (!user) return std::nullopt;
+  std::vector<ReferralView> out;
+  Stmt s(db_,
+         "SELECT u.email, COALESCE(r.tickets, 0), COALESCE(r.usdt_micro, 0), u.created_at FROM users u "
+         "LEFT JOIN referral_earnings r ON r.referee_id = u.id WHERE u.referred_by = ? ORDER BY u.created_at, u.id");
+  s.Bind(1, user->id);
+  while (s.Step()) out.push_back({MaskEmailForList(s.Text(0)), s.Int(1), s.Int(2), s.Int(3)});
+  return out;
+}
+
+Status Store::SetReferralEarnings(const std::string& refereeLid, int64_t tickets, int64_t usdtMicro) {
+  auto lock = db_.Lock();
+  auto user = UserWhere("lid = ?", {refereeLid});
+  if (!user) return Status::Error("unknown user " + refereeLid);
+  return Stmt(db_, "INSERT OR REPLACE INTO referral_earnings (referee_id, tickets, usdt_micro) VALUES (?, ?, ?)")
+      .Bind(1, user->id)
+      .Bind(2, tickets)
+      .Bind(3, usdtMicro)
+      .Run();
+}
+
+int64_t Store::HistoryRowCount(const std::string& lid, const std::string& kind) {
+  auto lock = db_.Lock();
+  Stmt s(db_, "SELECT COUNT(*) FROM history h JOIN users u ON u.id = h.user_id WHERE u.lid = ? AND h.kind = ?");
+  s.Bind(1, lid).Bind(2, kind);
+  return s.FirstInt();
 }
 
 }  // namespace kestrova::backend

@@ -67,7 +67,6 @@ std::optional<int64_t> Store::InsertRaffle(const NewRaffle& r) {
   s.Bind(8, r.max_entries).Bind(9, r.max_users).Bind(10, r.recurrence_rule).Bind(11, r.image);
   s.Bind(12, r.drawn ? 1 : 0);
   if (!s.Run()) return std::nullopt;
-  rotate_due_ = 0;  // a new raffle may change when a period rotates
   int64_t id = db_.LastInsertId();
   for (const NewPrize& p : r.prizes) {
     Stmt ps(db_,

@@ -1,7 +1,5 @@
 // The store's read path: indexes for the lookups by foreign key, entry counts kept on the raffle
 // by triggers (whoever inserts entries), and the periodic rotation taken off the list's path.
-#include <algorithm>
-
 #include "backend/store.h"
 
 namespace kestrova::backend {
@@ -48,10 +46,6 @@ UPDATE raffles SET
   total_users = (SELECT COUNT(DISTINCT user_id) FROM entries WHERE raffle_id = raffles.id);
 )SQL";
 
-// The list re-checks the rotation at least this often, in case raffles were changed behind the
-// store's back.
-constexpr int64_t kRotationRecheckSeconds = 60;
-
 }  // namespace
 
 Status Store::MigrateReadPath() {
@@ -70,17 +64,21 @@ Status Store::MigrateReadPath() {
 }
 
 void Store::RotateIfDue(int64_t now) {
-  int64_t due = rotate_due_.load();
-  if (due != 0 && now < due) return;
+  // A period rotates once its latest raffle has ended (see RotatePeriodic): three index lookups
+  // on a reader decide whether the writer is needed at all.
+  bool due = false;
+  {
+    auto reader = db_.Read();
+    Stmt s(reader.db(), "SELECT MAX(end_at) FROM raffles WHERE recurrence_rule = ?");
+    for (int rule = 1; rule <= 3 && !due; ++rule) {
+      s.Reset();
+      s.Bind(1, rule);
+      due = s.Step() && !s.IsNull(0) && s.Int(0) <= now;
+    }
+  }
+  if (!due) return;
   auto lock = db_.Lock();
   RotatePeriodic(now);
-  // Next: when the first period's latest raffle ends.
-  int64_t next = now + kRotationRecheckSeconds;
-  Stmt s(db_,
-         "SELECT MIN(latest) FROM (SELECT MAX(end_at) AS latest FROM raffles "
-         "WHERE recurrence_rule BETWEEN 1 AND 3 GROUP BY recurrence_rule)");
-  if (s.Step() && !s.IsNull(0)) next = std::min(next, std::max(s.Int(0), now + 1));
-  rotate_due_ = next;
 }
 
 }  // namespace kestrova::backend

@@ -22,6 +22,16 @@ namespace kestrova {
 // not a date-time or names an impossible one (month 13, February 30, hour 25).
 std::optional<int64_t> ParseDateTimeUtc(std::string_view text, const Culture& culture = Culture::Invariant());
 
+// The reader for every date-time a server sends (raffle ends, periodic raffles, notification
+// times): the lenient reader above under invariant rules, whatever the device's culture, so a
+// phone's date order, calendar or zone never moves a server instant. Zone-less text is UTC; "Z"
+// and offsets are converted.
+std::optional<int64_t> ReadServerDateTime(std::string_view text);
+
+// The earliest representable instant, 0001-01-01T00:00:00Z: what an unreadable end counts as,
+// so it has passed. Differences with any instant of years 1..9999 fit in int64 microseconds.
+inline constexpr int64_t kEarliestUtcMicros = -62135596800LL * 1000000;
+
 // Writes a UTC instant by a pattern of "yyyy", "yy", "MM", "dd", "HH", "mm", "ss"; any other
 // character stands as it is (Gregorian calendar, invariant digits).
 std::string FormatUtc(int64_t utcMicros, std::string_view pattern);

@@ -9,8 +9,9 @@
 //   5. tasks whose wait is over resume (in the order they were started);
 //   6. delayed and repeating calls that are due run (in the order they fall due);
 //   7. objects destroyed during the frame go away (OnDisable, OnDestroy, their tasks and calls);
-//   8. a requested scene load is applied: the old scene's objects go, the new scene is built,
-//      its components are created and enabled, and the scene-loaded listeners run.
+//   8. a requested scene load is applied: the old scene's objects go, the orientation returns to
+//      defaultOrientation, the new scene is built, its components are created and enabled, and
+//      the scene-loaded listeners run.
 //
 // Lifecycle of a component: Awake ("when created") once, when its object is first active;
 // OnEnable each time it becomes active and enabled; Start once, before its first Update (for a
@@ -264,6 +265,15 @@ struct Color {
   static Color Rgb(int r, int g, int b, int a = 255) { return {r / 255.f, g / 255.f, b / 255.f, a / 255.f}; }
 };
 
+// A point in the 2D game world's units (x right, y up; z only orders nothing and is kept).
+struct Vec3 {
+  float x = 0, y = 0, z = 0;
+  bool operator==(const Vec3&) const = default;
+  Vec3 operator+(const Vec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  Vec3 operator-(const Vec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  Vec3& operator+=(const Vec3& o) { return *this = *this + o; }
+};
+
 // Placement of an object relative to its parent, in reference-resolution units, for the shell.
 struct UiRect {
   float x = 0, y = 0, w = 0, h = 0;
@@ -320,6 +330,12 @@ class GameObject : public EngineObject {
   void set_name(std::string name) { name_ = std::move(name); }
   std::string tag = "Untagged";
   UiRect rect;
+  // Game-world transform: the position relative to the parent (the world for a root object).
+  // Objects of the 2D game are never rotated or scaled.
+  Vec3 localPosition;
+  Vec3 position() const;          // in the world
+  void set_position(Vec3 world);  // keeps the parent, sets localPosition to match
+  void Translate(Vec3 d) { localPosition += d; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
@@ -431,6 +447,9 @@ class Engine {
   InputState& input() { return input_; }
   ScreenOrientation orientation() const { return orientation_; }
   void set_orientation(ScreenOrientation o) { orientation_ = o; }
+  // The platform's orientation of a scene that sets none: each scene load starts from it (before
+  // the new scene is built), so a scene that turns the screen does so for itself alone.
+  ScreenOrientation defaultOrientation = ScreenOrientation::Portrait;
   // Fixed physics steps run here, before input, when a physics world attaches itself.
   std::function<void(double dt)> physicsStep;
 

@@ -7,6 +7,7 @@
 #include "platform/culture.h"
 #include "platform/device.h"
 #include "platform/http.h"
+#include "platform/notifications.h"
 #include "platform/prefs.h"
 #include "platform/settings.h"
 
@@ -20,6 +21,7 @@ struct Services {
   const BuildSettings* settings = nullptr;
   const Culture* culture = nullptr;  // the device culture; invariant when unset
   AndroidBridge* android = nullptr;  // none off Android unless a stand-in is installed
+  LocalNotifications* notifications = nullptr;  // none unless a service (or stand-in) is installed
 };
 
 Services& Platform();

@@ -36,6 +36,10 @@ class Text : public Component {
   int fontSize = 28;
   TextAlign alignment = TextAlign::Center;
   bool wrap = true;
+  // A text too long for the object's rectangle is never drawn over its neighbours: it first
+  // shrinks, down to minFontSize, and what still does not fit is cut and ends with "…". 0 picks
+  // the default: wrapping labels shrink to three quarters of fontSize, one-line labels do not.
+  int minFontSize = 0;
 };
 
 // Group transparency: alpha multiplies the subtree, and interaction can be switched off.
@@ -133,6 +137,57 @@ class RawImage : public Component {
  public:
   std::shared_ptr<Texture> texture;
   Color color = Color::White();
+};
+
+// A vertical list that scrolls. This component's object is the visible window; `content` is a
+// child placed at the window's top-left whose rect.y the view owns (it is -scrollY()). The items
+// go inside `content`, laid out from its top (by hand or by a layout component). What lies
+// outside the window's rectangle is neither drawn nor hit by the pointer.
+//
+// The content's height is the larger of its rect.h and the bottom of its lowest shown child, so a
+// list that grows or shrinks needs no bookkeeping: each Update keeps the offset within range.
+// Users scroll with the mouse wheel and by dragging (the shell's InputRouter calls Wheel and
+// Drag); code and buttons call ScrollTo, ScrollBy, PageUp and PageDown. Buttons put in
+// `pageUpButton` and `pageDownButton` are wired to PageUp and PageDown when the view starts and
+// are interactable only while there is something to scroll to in their direction.
+class ScrollView : public Component {
+ public:
+  Ref<GameObject> content;
+  Ref<Button> pageUpButton;
+  Ref<Button> pageDownButton;
+  float wheelStep = 64;         // units per wheel notch
+  Event<float> onValueChanged;  // the new scrollY, whenever it changes
+
+  float scrollY() const { return offset_; }
+  float viewHeight() const { return gameObject().rect.h; }
+  float ContentHeight() const;
+  float maxScroll() const;
+  bool canScrollUp() const { return offset_ > 0.5f; }
+  bool canScrollDown() const { return offset_ < maxScroll() - 0.5f; }
+
+  // Programmatic scrolling: clamped to [0, maxScroll()]; works whether or not the view is shown.
+  void ScrollTo(float y);
+  void ScrollBy(float dy) { ScrollTo(offset_ + dy); }
+  // One window's height less a little overlap, so the row at the edge stays in sight.
+  void PageDown() { ScrollBy(PageStep()); }
+  void PageUp() { ScrollBy(-PageStep()); }
+  // Scrolls as little as needed for `item` (a descendant of `content`) to be wholly in view.
+  void ScrollIntoView(const GameObject& item);
+
+  // User actions: refused (false) while the view cannot receive input.
+  // `notches` > 0 moves towards the end of the list.
+  bool Wheel(float notches);
+  // A drag moved the pointer by `dy` units since the last call (down the screen is positive,
+  // which shows what is above).
+  bool Drag(float dy);
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  float PageStep() const;
+  void Apply();
+  float offset_ = 0;
 };
 
 // A point in reference-resolution units.

@@ -72,6 +72,7 @@ void BuildBootScene(Engine& e) {
   // Kept across scenes from here on, so they exist before any screen reports or gates.
   Node(e, nullptr, "MissionReporter", {})->AddComponent<MissionReporter>();
   Node(e, nullptr, "InterstitialAdManager", {})->AddComponent<InterstitialAdManager>();
+  AddBackgroundServices(e);
 }
 
 }  // namespace kestrova::scenes

@@ -43,6 +43,7 @@ GameObject* Slide(Engine& e, GameObject* canvas, const SlideText& s) {
 void BuildInfoScene(Engine& e) {
   GameObject* canvas = Panel(e, nullptr, "Canvas", {0, 0, kWidth, kHeight}, palette::kBackground);
   auto* intro = Node(e, canvas, "IntroSlidesController", {})->AddComponent<IntroSlidesController>();
+  AddNotificationPermissionRequest(e);
 
   GameObject* last = nullptr;
   for (const SlideText& s : kSlides) {

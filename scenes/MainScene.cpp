@@ -32,6 +32,7 @@ void BuildMainScene(Engine& e) {
   // The bar goes first so that the raffle popups, drawn later, cover it.
   AddNavigationBar(e, canvas);
   AddRaffleList(e, canvas);
+  AddPeriodicRaffles(e, canvas);
 }
 
 }  // namespace kestrova::scenes

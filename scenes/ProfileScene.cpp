@@ -51,9 +51,13 @@ void BuildProfileScene(Engine& e) {
     buttons->OnClaimButtonClicked();
   });
 
+  AddRewardedAd(e, canvas, data);
   buttons->myRefs = SimplePopup(e, canvas, "MyRefsPopup", "My referrals", [buttons] { buttons->closeMMyrefs(); });
   buttons->myDraws = SimplePopup(e, canvas, "MyDrawsPopup", "My draws", [buttons] { buttons->closeMyDraws(); });
-  buttons->settings = SimplePopup(e, canvas, "SettingsPopup", "Settings", [buttons] { buttons->closeSettings(); });
+  buttons->settings = AddSettingsPopup(e, canvas, [buttons] { buttons->closeSettings(); });
+  MakeCopyable(refCode);
+  MakeCopyable(refLink);
+  AddToastPanel(e, canvas);
 }
 
 }  // namespace kestrova::scenes

@@ -18,57 +18,45 @@ namespace {
 constexpr float kCardWidth = 500;
 constexpr float kCardHeight = 86;
 constexpr float kCardGap = 6;
-constexpr int kCardsPerPage = 5;
+constexpr int kCardsInView = 5;
 constexpr float kPrizeRowHeight = 34;
 
-// Stacks the children of its object from the top, one below the other, and shows one page of
-// them at a time (the screen has no scrolling).
+// Stacks the children of its object from the top, one below the other (in a scroll view's
+// content, the view scrolls them).
 class VerticalStack : public Component {
  public:
   float itemHeight = 40;
   float gap = 0;
-  int pageSize = 0;  // 0: every child shown
-  Ref<Button> previousPage;
-  Ref<Button> nextPage;
-
-  void Start() override {
-    Ref<VerticalStack> self = this;
-    if (previousPage) previousPage->onClick.AddListener([self] {
-        if (self && self->page_ > 0) --self->page_;
-      });
-    if (nextPage) nextPage->onClick.AddListener([self] {
-        if (self && (self->page_ + 1) * self->pageSize < self->count_) ++self->page_;
-      });
-  }
 
   void Update() override {
     const auto& children = gameObject().children();
-    if (children.size() == laidOutCount_ && page_ == laidOutPage_) return;
-    count_ = static_cast<int>(children.size());
-    if (pageSize > 0 && page_ * pageSize >= count_) page_ = count_ > 0 ? (count_ - 1) / pageSize : 0;
+    if (children.size() == laidOutCount_) return;
     int i = 0;
-    for (GameObject* child : children) {
-      int slot = pageSize > 0 ? i - page_ * pageSize : i;
-      child->rect.y = static_cast<float>(slot) * (itemHeight + gap);
-      if (pageSize > 0) child->SetActive(slot >= 0 && slot < pageSize);
-      ++i;
-    }
+    for (GameObject* child : children) child->rect.y = static_cast<float>(i++) * (itemHeight + gap);
     laidOutCount_ = children.size();
-    laidOutPage_ = page_;
-    if (previousPage) previousPage->interactable = page_ > 0;
-    if (nextPage) nextPage->interactable = pageSize > 0 && (page_ + 1) * pageSize < count_;
   }
 
  private:
-  int page_ = 0;
-  int count_ = 0;
   size_t laidOutCount_ = static_cast<size_t>(-1);
-  int laidOutPage_ = -1;
 };
+
+// A scroll view at `rect` under `parent` with its content; returns the content.
+GameObject* ScrollList(Engine& e, GameObject* parent, const std::string& name, UiRect rect, float itemHeight,
+                       float gap, ScrollView** viewOut = nullptr) {
+  GameObject* viewObj = Node(e, parent, name, rect);
+  auto* view = viewObj->AddComponent<ScrollView>();
+  GameObject* content = Node(e, viewObj, "Content", {0, 0, rect.w, 0});
+  auto* stack = content->AddComponent<VerticalStack>();
+  stack->itemHeight = itemHeight;
+  stack->gap = gap;
+  view->content = content;
+  if (viewOut) *viewOut = view;
+  return content;
+}
 
 GameObject* RaffleCard(Engine& e, GameObject* parent) {
   GameObject* card = Panel(e, parent, "RaffleCard", {0, 0, kCardWidth, kCardHeight}, palette::kPanel);
-  Panel(e, card, "IconImg", {8, 7, 72, 72}, Color::Rgb(48, 56, 88));
+  Panel(e, card, "IconImg", {8, 7, 72, 72}, palette::kCardIcon);
   // 18 keeps the longest demo titles ("Monthly Grand Prize") on the one line the card has; a
   // longer one runs on rather than into the prize line.
   Label(e, card, "TitleTxt", "", {90, 4, 250, 28}, 18, palette::kText, FontStyle::Bold, TextAlign::Left)->wrap = false;
@@ -80,7 +68,7 @@ GameObject* RaffleCard(Engine& e, GameObject* parent) {
   Label(e, card, "StatusLine1", "", {300, 4, 192, 26}, 20, palette::kDanger, FontStyle::Bold, TextAlign::Right);
   Label(e, card, "StatusLine2", "", {392, 56, 100, 26}, 14, palette::kMuted, FontStyle::Italic, TextAlign::Right)->wrap =
       false;
-  Button* details = MakeButton(e, card, "DetailsBtn", "Details", {286, 54, 98, 28}, Color::Rgb(54, 64, 100));
+  Button* details = MakeButton(e, card, "DetailsBtn", "Details", {286, 54, 98, 28}, palette::kSecondary);
   Button* join = MakeButton(e, card, "JoinBtn", "Join", {392, 54, 100, 28}, palette::kButton);
   ButtonLabel(details)->fontSize = 18;
   ButtonLabel(join)->fontSize = 18;
@@ -97,7 +85,7 @@ GameObject* PrizeRow(Engine& e, GameObject* parent) {
 
 // A full-screen dimmer with a box in it; both hidden until opened.
 GameObject* Overlay(Engine& e, GameObject* canvas, const std::string& name, UiRect box, GameObject** boxOut) {
-  GameObject* overlay = Panel(e, canvas, name, {0, 0, kWidth, kHeight}, Color::Rgb(6, 8, 16, 210));
+  GameObject* overlay = Panel(e, canvas, name, {0, 0, kWidth, kHeight}, palette::kDimmer);
   *boxOut = Panel(e, overlay, "Box", box, palette::kPanel);
   overlay->SetActive(false);
   return overlay;
@@ -121,15 +109,13 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
   GameObject* area = Node(e, canvas, "RaffleList", {0, 348, kWidth, 524});
   Text* listTitle = Label(e, area, "ListTitle", "RAFFLES", {20, 0, 300, 36}, 26, palette::kAccent, FontStyle::Bold,
                           TextAlign::Left);
-  Button* previous = clicky(MakeButton(e, area, "PreviousPage", "▲", {400, 2, 56, 32}, Color::Rgb(54, 64, 100)));
-  Button* next = clicky(MakeButton(e, area, "NextPage", "▼", {464, 2, 56, 32}, Color::Rgb(54, 64, 100)));
-  GameObject* content = Node(e, area, "Content", {20, 42, kCardWidth, kCardsPerPage * (kCardHeight + kCardGap)});
-  auto* stack = content->AddComponent<VerticalStack>();
-  stack->itemHeight = kCardHeight;
-  stack->gap = kCardGap;
-  stack->pageSize = kCardsPerPage;
-  stack->previousPage = previous;
-  stack->nextPage = next;
+  Button* previous = clicky(MakeButton(e, area, "PreviousPage", "▲", {400, 2, 56, 32}, palette::kSecondary));
+  Button* next = clicky(MakeButton(e, area, "NextPage", "▼", {464, 2, 56, 32}, palette::kSecondary));
+  ScrollView* listView = nullptr;
+  GameObject* content = ScrollList(e, area, "ListView", {20, 42, kCardWidth, kCardsInView * (kCardHeight + kCardGap)},
+                                   kCardHeight, kCardGap, &listView);
+  listView->pageUpButton = previous;
+  listView->pageDownButton = next;
   GameObject* loading = Panel(e, area, "LoadingPanel", {20, 42, kCardWidth, 460}, palette::kBackground);
   Label(e, loading, "Text", "Loading raffles…", {0, 200, kCardWidth, 40}, 22, palette::kMuted);
   loading->SetActive(false);
@@ -151,8 +137,7 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
                       TextAlign::Left);
   Label(e, detailsBox, "PrizesCaption", "Prizes", {20, 400, 440, 30}, 22, palette::kText, FontStyle::Bold,
         TextAlign::Left);
-  GameObject* prizeList = Node(e, detailsBox, "PrizeList", {20, 434, 440, 220});
-  prizeList->AddComponent<VerticalStack>()->itemHeight = kPrizeRowHeight;
+  GameObject* prizeList = ScrollList(e, detailsBox, "PrizeList", {20, 434, 440, 220}, kPrizeRowHeight, 0);
   Button* detailsClose = clicky(MakeButton(e, detailsBox, "CloseBtn", "Close", {160, 668, 160, 52}));
 
   auto* list = Node(e, canvas, "RaffleListManager", {})->AddComponent<RaffleListManager>();
@@ -191,13 +176,13 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
   for (int i = 0; i < 5; ++i) {
     const std::string m = std::to_string(minusSteps[i]), p = std::to_string(plusSteps[i]);
     minus[i] = clicky(MakeButton(e, joinBox, "Minus" + m + "Btn", "-" + m, {20 + i * 88.f, 166, 80, 48},
-                                 Color::Rgb(54, 64, 100)));
+                                 palette::kSecondary));
     plus[i] = clicky(MakeButton(e, joinBox, "Plus" + p + "Btn", "+" + p, {20 + i * 88.f, 290, 80, 48},
-                                Color::Rgb(54, 64, 100)));
+                                palette::kSecondary));
   }
   Text* jCount = Label(e, joinBox, "JoinTicketCountTxt", "0", {20, 222, 440, 60}, 46, palette::kText, FontStyle::Bold);
   Text* jEntries = Label(e, joinBox, "ParticipationInfoTxt", "", {20, 350, 440, 32}, 22, palette::kAccent);
-  Button* jClear = clicky(MakeButton(e, joinBox, "ClearBtn", "Clear", {20, 400, 140, 56}, Color::Rgb(54, 64, 100)));
+  Button* jClear = clicky(MakeButton(e, joinBox, "ClearBtn", "Clear", {20, 400, 140, 56}, palette::kSecondary));
   Button* jConfirm = clicky(MakeButton(e, joinBox, "ConfirmBtn", "Join", {180, 400, 280, 56}, palette::kAccent));
   Button* jClose = clicky(MakeButton(e, joinBox, "CloseBtn", "Cancel", {20, 560, 440, 56}, palette::kDanger));
 

@@ -30,13 +30,13 @@ Button* MakeButton(Engine& e, GameObject* parent, const std::string& name, const
                    Color color) {
   GameObject* go = Panel(e, parent, name, rect, color);
   Button* b = go->AddComponent<Button>();
-  Label(e, go, "Text", label, {0, 0, rect.w, rect.h}, 24, palette::kText, FontStyle::Bold);
+  Label(e, go, "Text", label, {0, 0, rect.w, rect.h}, 24, TextOn(color), FontStyle::Bold);
   return b;
 }
 
 InputField* MakeInput(Engine& e, GameObject* parent, const std::string& name, const std::string& placeholder,
                       UiRect rect, InputField::ContentType type) {
-  GameObject* go = Panel(e, parent, name, rect, Color::Rgb(250, 250, 255));
+  GameObject* go = Panel(e, parent, name, rect, palette::kInputBackground);
   InputField* f = go->AddComponent<InputField>();
   f->placeholder = placeholder;
   f->contentType = type;
@@ -46,7 +46,7 @@ InputField* MakeInput(Engine& e, GameObject* parent, const std::string& name, co
 Toggle* MakeToggle(Engine& e, GameObject* parent, const std::string& name, const std::string& label, UiRect rect) {
   GameObject* go = Node(e, parent, name, rect);
   Toggle* t = go->AddComponent<Toggle>();
-  Panel(e, go, "Box", {0, (rect.h - 32) / 2, 32, 32}, Color::Rgb(250, 250, 255));
+  Panel(e, go, "Box", {0, (rect.h - 32) / 2, 32, 32}, palette::kInputBackground);
   Label(e, go, "Label", label, {44, 0, rect.w - 44, rect.h}, 20, palette::kText, FontStyle::Normal, TextAlign::Left);
   return t;
 }

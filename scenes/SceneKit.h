@@ -6,21 +6,12 @@
 
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "scenes/Theme.h"
 
 namespace kestrova::scenekit {
 
 inline constexpr float kWidth = 540;
 inline constexpr float kHeight = 960;
-
-namespace palette {
-inline const Color kBackground = Color::Rgb(18, 22, 38);
-inline const Color kPanel = Color::Rgb(32, 38, 62);
-inline const Color kAccent = Color::Rgb(255, 184, 28);
-inline const Color kText = Color::Rgb(240, 242, 250);
-inline const Color kMuted = Color::Rgb(160, 168, 190);
-inline const Color kDanger = Color::Rgb(230, 76, 76);
-inline const Color kButton = Color::Rgb(70, 96, 230);
-}  // namespace palette
 
 // A plain object with a rectangle.
 GameObject* Node(Engine& e, GameObject* parent, const std::string& name, UiRect rect);

@@ -27,8 +27,16 @@
 
 #include "platform/engine.h"
 
+#include <functional>
+
+#include "platform/ui.h"
+
 namespace kestrova {
 class buttonScript;
+class userDataScript;
+class CopyToClipboard;
+class SoundMusicToggleUI;
+class ToastManager;
 }
 
 namespace kestrova::scenes {
@@ -57,9 +65,32 @@ void AddConnectivityPanel(Engine& e, GameObject* canvas);
 // manager and click sounds under `canvas` of the home scene.
 void AddRaffleList(Engine& e, GameObject* canvas);
 
+// Adds the rewarded-ad card (status label and watch button), its info and reward popups and
+// loading panel under `canvas`, with the scene's rewarded-ad manager wired to `profile`.
+void AddRewardedAd(Engine& e, GameObject* canvas, userDataScript* profile);
+// Adds the periodic raffles (the panel with its locked, loading and join popups, opened by a
+// button beside the raffle list's heading) and their start-up sync under `canvas` of the home
+// scene; call after AddRaffleList, so that the panel covers the list.
+void AddPeriodicRaffles(Engine& e, GameObject* canvas);
+
 // Adds the navigation bar along the bottom of `canvas` (the bottom 84 units): buttons to the home,
 // tickets, missions, winners, wallet and profile scenes and the mini-game launcher. Returns the
 // bar's buttonScript so that the scene can wire its popups to the same copy.
 buttonScript* AddNavigationBar(Engine& e, GameObject* canvas);
+
+// Starts what lives for the whole run: the music manager with both areas' music, the
+// notification manager and the notification permission check (the first scene calls it).
+void AddBackgroundServices(Engine& e);
+// The notification permission request without a check first.
+void AddNotificationPermissionRequest(Engine& e);
+
+// The settings popup (hidden) under `canvas`, with its close button running `onClose`.
+GameObject* AddSettingsPopup(Engine& e, GameObject* canvas, std::function<void()> onClose);
+// The scene's toast panel (hidden) and its toast manager; add it last so that it draws on top.
+ToastManager* AddToastPanel(Engine& e, GameObject* canvas);
+// Makes a label tappable: a tap copies its text and shows the toast.
+CopyToClipboard* MakeCopyable(Text* label);
+// The "Sound ON"/"Music ON" text buttons side by side in `rect` under `parent`.
+SoundMusicToggleUI* AddSoundMusicButtons(Engine& e, GameObject* parent, UiRect rect);
 
 }  // namespace kestrova::scenes

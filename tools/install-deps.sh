@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake pkg-config ca-certificates curl openssl sqlite3
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libsqlite3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
-  libsdl2-dev libsdl2-ttf-dev libx11-dev fonts-dejavu-core fonts-noto-color-emoji xvfb xauth xdotool
+  libsdl2-dev libsdl2-ttf-dev libx11-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola xvfb xauth xdotool
   libbox2d-dev libqrencode-dev libzbar-dev libnotify-dev
 )
 if dpkg-query -W -f='${Status}\n' "${PACKAGES[@]}" 2>/dev/null | grep -qv '^install ok installed$'; then

@@ -62,7 +62,7 @@ int32_t TreeInt(const Json* node) {
 
 }  // namespace
 
-std::optional<int64_t> RaffleData::endDate() const { return ParseDateTimeUtc(end_time, DeviceCulture()); }
+std::optional<int64_t> RaffleData::endDate() const { return ReadServerDateTime(end_time); }
 
 RaffleListManager::RaffleListManager() : apiUrl(BackendUrl("get_active_raffles.php")) {}
 

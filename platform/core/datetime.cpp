@@ -214,6 +214,10 @@ std::optional<int64_t> ParseDateTimeUtc(std::string_view text, const Culture& cu
   return seconds * 1000000 + micros;
 }
 
+std::optional<int64_t> ReadServerDateTime(std::string_view text) {
+  return ParseDateTimeUtc(text, Culture::Invariant());
+}
+
 std::string FormatUtc(int64_t utcMicros, std::string_view pattern) {
   int64_t seconds = utcMicros / 1000000;
   if (utcMicros % 1000000 < 0) --seconds;

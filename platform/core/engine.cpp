@@ -167,6 +167,17 @@ GameObject* GameObject::FindChild(std::string_view nameOrPath) const {
   return nullptr;
 }
 
+Vec3 GameObject::position() const {
+  Vec3 p = localPosition;
+  for (const GameObject* o = parent_; o; o = o->parent_) p += o->localPosition;
+  return p;
+}
+
+void GameObject::set_position(Vec3 world) {
+  Vec3 base = parent_ ? parent_->position() : Vec3{};
+  localPosition = world - base;
+}
+
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->object_ = this;
@@ -580,6 +591,7 @@ void Engine::ApplySceneLoad() {
 
   activeSceneIndex_ = load.index;
   activeSceneName_ = scenes_[load.index].name;
+  orientation_ = defaultOrientation;
   auto& builder = scenes_[load.index].builder;
   Build([&] {
     if (builder) builder(*this);

@@ -132,6 +132,72 @@ bool Slider::Drag(float v) {
   return true;
 }
 
+float ScrollView::ContentHeight() const {
+  if (!content) return 0;
+  float h = content->rect.h;
+  for (const GameObject* child : content->children())
+    if (child->alive() && child->activeSelf()) h = std::max(h, child->rect.y + child->rect.h);
+  return h;
+}
+
+float ScrollView::maxScroll() const { return std::max(0.f, ContentHeight() - viewHeight()); }
+
+float ScrollView::PageStep() const { return std::max(1.f, viewHeight() * 0.9f); }
+
+void ScrollView::Apply() {
+  if (content) content->rect.y = -offset_;
+}
+
+void ScrollView::ScrollTo(float y) {
+  float next = std::clamp(y, 0.f, maxScroll());
+  if (!std::isfinite(next)) next = 0;
+  bool changed = next != offset_;
+  offset_ = next;
+  Apply();
+  if (changed) onValueChanged.Invoke(offset_);
+}
+
+void ScrollView::ScrollIntoView(const GameObject& item) {
+  if (!content) return;
+  float top = item.rect.y;
+  for (const GameObject* p = item.parent(); p && p != content.get(); p = p->parent()) top += p->rect.y;
+  const float bottom = top + item.rect.h;
+  if (top < offset_)
+    ScrollTo(top);
+  else if (bottom > offset_ + viewHeight())
+    ScrollTo(std::min(top, bottom - viewHeight()));
+}
+
+bool ScrollView::Wheel(float notches) {
+  if (!CanReceiveInput(*this)) return false;
+  ScrollBy(notches * wheelStep);
+  return true;
+}
+
+bool ScrollView::Drag(float dy) {
+  if (!CanReceiveInput(*this)) return false;
+  ScrollBy(-dy);
+  return true;
+}
+
+void ScrollView::Start() {
+  Ref<ScrollView> self = this;
+  if (pageUpButton) pageUpButton->onClick.AddListener([self] {
+      if (self) self->PageUp();
+    });
+  if (pageDownButton) pageDownButton->onClick.AddListener([self] {
+      if (self) self->PageDown();
+    });
+  Update();
+}
+
+void ScrollView::Update() {
+  // The content may have grown or shrunk since the last frame.
+  ScrollTo(offset_);
+  if (pageUpButton) pageUpButton->interactable = canScrollUp();
+  if (pageDownButton) pageDownButton->interactable = canScrollDown();
+}
+
 UiRect WorldRect(const GameObject& obj) {
   UiRect r = obj.rect;
   for (const GameObject* p = obj.parent(); p; p = p->parent()) {

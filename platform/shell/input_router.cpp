@@ -1,6 +1,7 @@
 #include "platform/shell/input_router.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova::shell {
 
@@ -10,7 +11,9 @@ bool TakesPointer(const GameObject& o) {
   for (const auto& c : o.components()) {
     if (!c->alive() || !c->enabled()) continue;
     Component* p = c.get();
-    if (dynamic_cast<Image*>(p) || dynamic_cast<RawImage*>(p) || dynamic_cast<Selectable*>(p)) return true;
+    if (dynamic_cast<Image*>(p) || dynamic_cast<RawImage*>(p) || dynamic_cast<Selectable*>(p) ||
+        dynamic_cast<ScrollView*>(p))
+      return true;
   }
   return false;
 }
@@ -23,10 +26,15 @@ bool LetsPointsThrough(const GameObject& o) {
 GameObject* HitNode(GameObject* o, float originX, float originY, UiPoint p) {
   if (!o->alive() || !o->activeSelf() || LetsPointsThrough(*o)) return nullptr;
   const float x = originX + o->rect.x, y = originY + o->rect.y;
+  const bool inside = p.x >= x && p.x < x + o->rect.w && p.y >= y && p.y < y + o->rect.h;
+  // A scroll view's content is reachable only through its window.
+  if (!inside) {
+    auto* view = o->GetComponent<ScrollView>();
+    if (view && view->enabled()) return nullptr;
+  }
   const auto& kids = o->children();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (GameObject* hit = HitNode(*it, x, y, p)) return hit;
-  bool inside = p.x >= x && p.x < x + o->rect.w && p.y >= y && p.y < y + o->rect.h;
   return inside && TakesPointer(*o) ? o : nullptr;
 }
 
@@ -36,6 +44,12 @@ GameObject* HitTest(const Engine& engine, UiPoint p) {
   auto roots = engine.Roots();
   for (auto it = roots.rbegin(); it != roots.rend(); ++it)
     if (GameObject* hit = HitNode(*it, 0, 0, p)) return hit;
+  return nullptr;
+}
+
+ScrollView* ScrollViewAt(const Engine& engine, UiPoint p) {
+  for (GameObject* o = HitTest(engine, p); o; o = o->parent())
+    if (auto* v = o->GetComponent<ScrollView>(); v && v->enabled()) return v;
   return nullptr;
 }
 
@@ -80,6 +94,12 @@ void InputRouter::PointerDown(UiPoint p) {
   BlurAllExcept(field);
   pressed_ = nullptr;
   dragging_ = nullptr;
+  dragging_view_ = nullptr;
+  dragStarted_ = false;
+  if (!dynamic_cast<Slider*>(target)) {
+    dragging_view_ = ScrollViewAt(engine_, p);
+    dragStartY_ = dragLastY_ = p.y;
+  }
   if (field) {
     focused_ = field->Focus() ? field : nullptr;
   } else if (auto* slider = dynamic_cast<Slider*>(target)) {
@@ -92,12 +112,28 @@ void InputRouter::PointerDown(UiPoint p) {
 void InputRouter::PointerMove(UiPoint p) {
   engine_.input().PointerMove(p.x, p.y);
   if (dragging_) dragging_->Drag(SliderValueAt(*dragging_, p.x));
+  if (dragging_view_ && engine_.input().GetMouseButton(0)) {
+    if (!dragStarted_ && std::abs(p.y - dragStartY_) > kDragSlop) {
+      // From here on the press is a drag of the list, not a click on what it started on.
+      dragStarted_ = true;
+      pressed_ = nullptr;
+      dragLastY_ = dragStartY_;
+    }
+    if (dragStarted_) {
+      dragging_view_->Drag(p.y - dragLastY_);
+      dragLastY_ = p.y;
+    }
+  }
 }
 
 void InputRouter::PointerUp(UiPoint p) {
+  if (dragging_view_ && !dragStarted_ && std::abs(p.y - dragStartY_) > kDragSlop) PointerMove(p);
   engine_.input().PointerUp(p.x, p.y);
   if (dragging_) dragging_->Drag(SliderValueAt(*dragging_, p.x));
   dragging_ = nullptr;
+  if (dragging_view_ && dragStarted_) dragging_view_->Drag(p.y - dragLastY_);
+  dragging_view_ = nullptr;
+  dragStarted_ = false;
   Ref<Selectable> pressed = pressed_;
   pressed_ = nullptr;
   if (!pressed || SelectableAt(engine_, p) != pressed.get()) return;
@@ -105,6 +141,10 @@ void InputRouter::PointerUp(UiPoint p) {
     b->Press();
   else if (auto* t = dynamic_cast<Toggle*>(pressed.get()))
     t->Press();
+}
+
+void InputRouter::Wheel(UiPoint p, float notches) {
+  if (ScrollView* v = ScrollViewAt(engine_, p)) v->Wheel(notches);
 }
 
 void InputRouter::TextInput(const std::string& utf8) {

@@ -10,7 +10,13 @@
 //
 // Actions: a press on a Button or Toggle counts when the pointer is released over the same
 // widget; a press on an InputField focuses it; a press anywhere else blurs the focused input; a
-// Slider follows the pointer while it is held. Touches arrive as the primary pointer. The
+// Slider follows the pointer while it is held.
+//
+// Scroll views: a ScrollView's object takes the pointer like an Image (so a gap between rows is
+// still the list), and points outside its rectangle never reach its content. A press inside a
+// scroll view that moves more than kDragSlop units up or down becomes a drag of the list: the
+// list follows the pointer and the press no longer counts as a click. The wheel scrolls the
+// innermost scroll view under the pointer. Touches arrive as the primary pointer. The
 // primary pointer and the keys that InputState knows are reported to engine.input() as well, so
 // components can read them.
 #pragma once
@@ -25,6 +31,8 @@ namespace kestrova::shell {
 
 // The topmost object that takes the pointer at `p` (reference units), or null.
 GameObject* HitTest(const Engine& engine, UiPoint p);
+// The innermost ScrollView that contains the topmost object at `p`, or null.
+ScrollView* ScrollViewAt(const Engine& engine, UiPoint p);
 // The Selectable that a press at `p` reaches, or null.
 Selectable* SelectableAt(const Engine& engine, UiPoint p);
 
@@ -35,6 +43,8 @@ class InputRouter {
   void PointerDown(UiPoint p);
   void PointerMove(UiPoint p);
   void PointerUp(UiPoint p);
+  // The mouse wheel at `p`: `notches` > 0 scrolls towards the end of the list.
+  void Wheel(UiPoint p, float notches);
   // Text typed on the keyboard (UTF-8), for the focused input.
   void TextInput(const std::string& utf8);
   // `repeat` marks the keyboard's auto-repeat: it edits text but is not a new key press.
@@ -45,6 +55,10 @@ class InputRouter {
   InputField* focused();
   // The widget held under the pointer (shown pressed), if any.
   Selectable* pressed() const { return pressed_.get(); }
+  // The scroll view being dragged, if any.
+  ScrollView* scrolling() const { return dragging_view_ && dragStarted_ ? dragging_view_.get() : nullptr; }
+
+  static constexpr float kDragSlop = 8;
 
  private:
   void BlurAllExcept(InputField* keep);
@@ -55,6 +69,9 @@ class InputRouter {
   Ref<InputField> focused_;
   Ref<Selectable> pressed_;
   Ref<Slider> dragging_;
+  Ref<ScrollView> dragging_view_;  // the view under the press, until it is released
+  bool dragStarted_ = false;
+  float dragStartY_ = 0, dragLastY_ = 0;
 };
 
 }  // namespace kestrova::shell

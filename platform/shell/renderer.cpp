@@ -14,14 +14,15 @@ namespace {
 
 // The renderer's own styling of parts that the widget model leaves to the screen.
 const Color kLetterbox = Color::Rgb(0, 0, 0);
-const Color kInputText = Color::Rgb(28, 32, 48);
-const Color kPlaceholder = Color::Rgb(136, 142, 162);
+const Color kInputText = kInputInk;
+const Color kPlaceholder = kPlaceholderInk;
 const Color kFocusRing = Color::Rgb(255, 184, 28);
 const Color kCheck = Color::Rgb(70, 96, 230);
 const Color kToggleBox = Color::Rgb(250, 250, 255);
 const Color kTrack = Color::Rgb(90, 98, 130);
 const Color kTrackFill = Color::Rgb(255, 184, 28);
 const Color kHandle = Color::Rgb(250, 250, 255);
+const Color kScrollBar = Color::Rgb(200, 206, 226, 150);
 constexpr float kDisabledAlpha = 0.45f;  // a widget that cannot be used is drawn faded
 constexpr float kPressedShade = 0.78f;   // and one held under the pointer darker
 constexpr uint64_t kUnusedFrames = 300;  // cached text and images live this long unused
@@ -68,6 +69,11 @@ std::string DefaultEmojiFont() {
   return "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 }
 
+std::string DefaultSymbolFont() {
+  if (const char* path = std::getenv("KESTROVA_SYMBOL_FONT"); path && *path) return path;
+  return "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
+}
+
 std::string DefaultFontDir() {
   if (const char* dir = std::getenv("KESTROVA_FONT_DIR"); dir && *dir) return dir;
   return "/usr/share/fonts/truetype/dejavu";
@@ -79,8 +85,11 @@ InputVisual VisibleInputText(const InputField& field) {
   return {std::move(shown), false};
 }
 
-UiRenderer::UiRenderer(SDL_Renderer* renderer, std::string fontDir, std::string emojiFont)
-    : renderer_(renderer), fontDir_(std::move(fontDir)), emojiPath_(std::move(emojiFont)) {
+UiRenderer::UiRenderer(SDL_Renderer* renderer, std::string fontDir, std::string emojiFont, std::string symbolFont)
+    : renderer_(renderer),
+      fontDir_(std::move(fontDir)),
+      emojiPath_(std::move(emojiFont)),
+      symbolPath_(std::move(symbolFont)) {
   for (FontStyle s : {FontStyle::Normal, FontStyle::Bold})
     if (!Font(s, 16) && error_.empty()) error_ = "cannot open the DejaVu Sans fonts in " + fontDir_ + ": " + TTF_GetError();
 }
@@ -90,6 +99,8 @@ UiRenderer::~UiRenderer() {
   for (auto& [key, font] : fonts_)
     if (font) TTF_CloseFont(font);
   if (emoji_) TTF_CloseFont(emoji_);
+  for (auto& [size, font] : symbols_)
+    if (font) TTF_CloseFont(font);
 }
 
 void UiRenderer::ClearCaches() {
@@ -99,6 +110,7 @@ void UiRenderer::ClearCaches() {
   for (auto& [key, img] : images_)
     if (img.texture) SDL_DestroyTexture(img.texture);
   images_.clear();
+  fits_.clear();
 }
 
 TTF_Font* UiRenderer::Font(FontStyle style, int pixelSize) {
@@ -144,12 +156,22 @@ TTF_Font* UiRenderer::EmojiFont() {
   return emoji_;
 }
 
+TTF_Font* UiRenderer::SymbolFont(int pixelSize) {
+  if (symbolPath_.empty()) return nullptr;
+  pixelSize = std::clamp(pixelSize, 1, 512);
+  if (auto it = symbols_.find(pixelSize); it != symbols_.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(symbolPath_.c_str(), pixelSize);
+  symbols_[pixelSize] = font;  // a failure is remembered too
+  return font;
+}
+
 bool UiRenderer::NeedsEmoji(TTF_Font* font, const std::string& text) {
   bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) return false;
   for (size_t i = 0; i < text.size();) {
     Uint32 cp = NextCodePoint(text, i);
-    if (cp != '\n' && !TTF_GlyphIsProvided32(font, cp) && !JoinsEmoji(cp)) return EmojiFont() != nullptr;
+    if (cp != '\n' && !TTF_GlyphIsProvided32(font, cp) && !JoinsEmoji(cp))
+      return EmojiFont() != nullptr || SymbolFont(TTF_FontHeight(font)) != nullptr;
   }
   return false;
 }
@@ -157,6 +179,15 @@ bool UiRenderer::NeedsEmoji(TTF_Font* font, const std::string& text) {
 SDL_Surface* UiRenderer::RenderMixed(TTF_Font* font, const std::string& text, Color color, TextAlign align) {
   const int lineH = TTF_FontHeight(font), skip = TTF_FontLineSkip(font);
   const SDL_Color ink{Channel(color.r), Channel(color.g), Channel(color.b), 255};
+  TTF_Font* emoji = EmojiFont();
+  TTF_Font* symbols = SymbolFont(std::max(1, lineH * 4 / 5));
+  enum Face { kMain, kEmoji, kSymbols };
+  auto faceOf = [&](Uint32 cp) {
+    if (TTF_GlyphIsProvided32(font, cp)) return kMain;
+    if (emoji && TTF_GlyphIsProvided32(emoji, cp)) return kEmoji;
+    if (symbols && TTF_GlyphIsProvided32(symbols, cp)) return kSymbols;
+    return kMain;  // no font has it: the main font's box
+  };
   std::vector<SDL_Surface*> lines;
   size_t start = 0;
   while (start <= text.size()) {
@@ -164,22 +195,23 @@ SDL_Surface* UiRenderer::RenderMixed(TTF_Font* font, const std::string& text, Co
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(start, end - start);
     // Runs of one font each, laid side by side.
-    std::vector<std::pair<bool, std::string>> runs;
+    std::vector<std::pair<Face, std::string>> runs;
     for (size_t i = 0; i < line.size();) {
       size_t at = i;
       Uint32 cp = NextCodePoint(line, i);
-      bool emoji = !runs.empty() && JoinsEmoji(cp) ? runs.back().first
-                                                   : !TTF_GlyphIsProvided32(font, cp) && TTF_GlyphIsProvided32(emoji_, cp);
-      if (runs.empty() || runs.back().first != emoji) runs.push_back({emoji, ""});
+      Face face = !runs.empty() && JoinsEmoji(cp) ? runs.back().first : faceOf(cp);
+      if (runs.empty() || runs.back().first != face) runs.push_back({face, ""});
       runs.back().second += line.substr(at, i - at);
     }
     std::vector<std::pair<SDL_Surface*, int>> parts;  // surface, drawn width
     int width = 0;
-    for (auto& [emoji, run] : runs) {
-      SDL_Surface* s = emoji ? TTF_RenderUTF8_Blended(emoji_, run.c_str(), SDL_Color{255, 255, 255, 255})
-                             : TTF_RenderUTF8_Blended(font, run.c_str(), ink);
+    for (auto& [face, run] : runs) {
+      SDL_Surface* s = face == kEmoji     ? TTF_RenderUTF8_Blended(emoji, run.c_str(), SDL_Color{255, 255, 255, 255})
+                       : face == kSymbols ? TTF_RenderUTF8_Blended(symbols, run.c_str(), ink)
+                                          : TTF_RenderUTF8_Blended(font, run.c_str(), ink);
       if (!s) continue;
-      int w = emoji && s->h > 0 ? s->w * lineH / s->h : s->w;
+      // The fallback fonts are scaled to the main font's line.
+      int w = face != kMain && s->h > 0 ? s->w * lineH / s->h : s->w;
       parts.push_back({s, w});
       width += w;
     }
@@ -319,6 +351,7 @@ void UiRenderer::DrawNode(Frame& f, const GameObject& o, float originX, float or
   const Toggle* toggle = nullptr;
   const Slider* slider = nullptr;
   const Selectable* selectable = nullptr;
+  const ScrollView* scroll = nullptr;
   for (const auto& c : o.components()) {
     if (!c->alive() || !c->enabled()) continue;
     const Component* p = c.get();
@@ -326,6 +359,7 @@ void UiRenderer::DrawNode(Frame& f, const GameObject& o, float originX, float or
     if (auto* x = dynamic_cast<const Image*>(p); x && !image) image = x;
     if (auto* x = dynamic_cast<const RawImage*>(p); x && !raw) raw = x;
     if (auto* x = dynamic_cast<const Text*>(p); x && !text) text = x;
+    if (auto* x = dynamic_cast<const ScrollView*>(p); x && !scroll) scroll = x;
     if (auto* x = dynamic_cast<const Selectable*>(p); x && !selectable) {
       selectable = x;
       input = dynamic_cast<const InputField*>(x);
@@ -344,11 +378,48 @@ void UiRenderer::DrawNode(Frame& f, const GameObject& o, float originX, float or
   }
   if (raw) DrawRawImage(f, *raw, ref, alpha);
   if (text)
-    DrawLabel(f, text->text, text->fontStyle, text->fontSize, text->color, text->alignment, text->wrap, ref, alpha);
+    DrawLabel(f, text->text, text->fontStyle, text->fontSize, text->color, text->alignment, text->wrap, ref, alpha,
+              text->minFontSize);
   if (input) DrawInput(f, *input, ref, alpha);
   if (slider) DrawSlider(f, *slider, ref, alpha);
-  for (const GameObject* child : o.children()) DrawNode(f, *child, ref.x, ref.y, alpha);
+  if (scroll) {
+    DrawScrollView(f, *scroll, o, ref, alpha);
+  } else {
+    for (const GameObject* child : o.children()) DrawNode(f, *child, ref.x, ref.y, alpha);
+  }
   if (toggle) DrawToggle(f, *toggle, o, ref, alpha);
+}
+
+void UiRenderer::DrawScrollView(Frame& f, const ScrollView& view, const GameObject& o, const UiRect& r, float alpha) {
+  // The children are drawn inside the view's window only; rows wholly outside it are skipped.
+  const SDL_Rect outer = f.clip;
+  SDL_Rect window = ToSdlInt(f.vp.ToWindow(r));
+  SDL_Rect clip{};
+  if (!SDL_IntersectRect(&outer, &window, &clip)) return;
+  f.clip = clip;
+  SDL_RenderSetClipRect(renderer_, &f.clip);
+  for (const GameObject* child : o.children()) {
+    // Bare content (the usual case) is culled row by row; content with its own looks is drawn whole.
+    if (child == view.content.get() && child->activeSelf() && child->components().empty()) {
+      const float cy = r.y + child->rect.y;
+      for (const GameObject* row : child->children()) {
+        const float top = cy + row->rect.y;
+        if (top + row->rect.h < r.y || top > r.y + r.h) continue;
+        DrawNode(f, *row, r.x + child->rect.x, cy, alpha);
+      }
+    } else {
+      DrawNode(f, *child, r.x, r.y, alpha);
+    }
+  }
+  // A thin bar at the right edge tells how much there is and where the window is.
+  const float total = view.ContentHeight();
+  if (total > r.h + 0.5f && r.h > 0) {
+    const float barH = std::max(24.f, r.h * r.h / total);
+    const float t = view.maxScroll() > 0 ? view.scrollY() / view.maxScroll() : 0;
+    FillRect(f.vp.ToWindow({r.x + r.w - 4, r.y + (r.h - barH) * t, 4, barH}), kScrollBar, alpha);
+  }
+  f.clip = outer;
+  SDL_RenderSetClipRect(renderer_, &f.clip);
 }
 
 void UiRenderer::FillRect(const UiRect& w, Color c, float alpha) {
@@ -389,17 +460,44 @@ void UiRenderer::DrawRawImage(Frame& f, const RawImage& img, const UiRect& r, fl
 }
 
 void UiRenderer::DrawLabel(Frame& f, const std::string& text, FontStyle style, int fontSize, Color c,
-                           TextAlign align, bool wrap, const UiRect& r, float alpha) {
+                           TextAlign align, bool wrap, const UiRect& r, float alpha, int minFontSize) {
   if (text.empty() || c.a * alpha <= 0) return;
   UiRect w = f.vp.ToWindow(r);
   int px = static_cast<int>(std::lround(fontSize * f.vp.scale));
   int wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(w.w))) : 0;
-  const CachedText* t = RenderText(text, style, px, wrapWidth, align, c);
+  int minSize = minFontSize > 0 ? minFontSize : wrap ? (fontSize * 3 + 3) / 4 : fontSize;
+  int minPx = std::max(1, static_cast<int>(std::lround(std::min(minSize, fontSize) * f.vp.scale)));
+  const LabelFit& fit = Fitted(text, style, px, minPx, wrapWidth, w, align, c);
+  const CachedText* t = RenderText(fit.text, style, fit.pixelSize, wrapWidth, align, c);
   if (!t) return;
   float x = AlignedX(align, w.x, w.w, static_cast<float>(t->w));
   // Centred in the rectangle; text taller than its rectangle starts at the top instead.
   float y = t->h > w.h ? w.y : w.y + (w.h - t->h) / 2;
+  if (fit.fits) return DrawText(*t, x, y, c, alpha);
+  // Not even a letter fits: what is outside the box is not drawn.
+  const SDL_Rect outer = f.clip;
+  SDL_Rect box = ToSdlInt(w), clip{};
+  if (!SDL_IntersectRect(&outer, &box, &clip)) return;
+  SDL_RenderSetClipRect(renderer_, &clip);
   DrawText(*t, x, y, c, alpha);
+  SDL_RenderSetClipRect(renderer_, &outer);
+}
+
+const LabelFit& UiRenderer::Fitted(const std::string& text, FontStyle style, int px, int minPx, int wrapWidth,
+                                   const UiRect& box, TextAlign align, Color c) {
+  std::string key = std::to_string(px) + '|' + std::to_string(minPx) + '|' + std::to_string(static_cast<int>(style)) +
+                    '|' + std::to_string(wrapWidth) + '|' + std::to_string(static_cast<int>(std::floor(box.w))) + 'x' +
+                    std::to_string(static_cast<int>(std::floor(box.h))) + '|' + text;
+  if (auto it = fits_.find(key); it != fits_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.fit;
+  }
+  MeasureText measure = [&](const std::string& s, int size) -> TextExtent {
+    const CachedText* t = RenderText(s, style, size, wrapWidth, align, c);
+    return t ? TextExtent{static_cast<float>(t->w), static_cast<float>(t->h)} : TextExtent{};
+  };
+  CachedFit entry{FitLabel(text, px, minPx, std::floor(box.w), std::floor(box.h), measure), frame_};
+  return fits_.emplace(std::move(key), std::move(entry)).first->second.fit;
 }
 
 void UiRenderer::DrawText(const CachedText& t, float x, float y, Color c, float alpha) {
@@ -493,6 +591,7 @@ void UiRenderer::Trim() {
     if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
     return true;
   });
+  std::erase_if(fits_, [&](auto& kv) { return kv.second.lastUsed <= keepAfter; });
   std::erase_if(images_, [&](auto& kv) {
     if (kv.second.lastUsed > keepAfter && !kv.second.source.expired()) return false;
     if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);

@@ -1,9 +1,12 @@
 // Draws the engine's widget tree with an SDL renderer: parents before children, siblings in
 // order, hidden objects and their subtrees skipped, CanvasGroup alpha multiplied down the tree.
+// A ScrollView's children are clipped to its rectangle, with a scroll bar while it has more to
+// show.
 // Labels use DejaVu Sans (bold from its bold face, italic slanted by SDL_ttf) rendered at the
 // window's scale so text stays sharp. Characters that DejaVu Sans lacks come from Noto Color
-// Emoji when it is installed, in their own colours and scaled to the line; a label that mixes
-// the two fonts breaks lines only at its newlines; rendered text and uploaded images are cached and dropped
+// Emoji when it is installed, in their own colours and scaled to the line, and the rest from
+// Symbola (ⓘ and other signs) in the label's colour; a label that mixes fonts breaks lines only
+// at its newlines; rendered text and uploaded images are cached and dropped
 // once unused for a few seconds. A Texture is uploaded once: to show new pixels, put a new
 // Texture in the Image's sprite or the RawImage (as a download does), rather than editing the
 // pixels of one already on screen.
@@ -15,6 +18,7 @@
 #include <unordered_map>
 
 #include "platform/engine.h"
+#include "platform/shell/label_fit.h"
 #include "platform/shell/viewport.h"
 #include "platform/ui.h"
 
@@ -29,6 +33,13 @@ namespace kestrova::shell {
 std::string DefaultFontDir();
 // Debian's fonts-noto-color-emoji, or $KESTROVA_EMOJI_FONT when set.
 std::string DefaultEmojiFont();
+// Debian's fonts-symbola (signs, arrows and enclosed letters that DejaVu lacks), or
+// $KESTROVA_SYMBOL_FONT when set.
+std::string DefaultSymbolFont();
+
+// The renderer's own inks for an input's text and its placeholder, on a light field.
+inline const Color kInputInk = Color::Rgb(28, 32, 48);
+inline const Color kPlaceholderInk = Color::Rgb(96, 102, 124);
 
 // What an input field shows: its display text (masked for passwords), or the placeholder while
 // it is empty.
@@ -42,7 +53,7 @@ class UiRenderer {
  public:
   // SDL_ttf must be initialised (TTF_Init) for the renderer's lifetime.
   explicit UiRenderer(SDL_Renderer* renderer, std::string fontDir = DefaultFontDir(),
-                      std::string emojiFont = DefaultEmojiFont());
+                      std::string emojiFont = DefaultEmojiFont(), std::string symbolFont = DefaultSymbolFont());
   ~UiRenderer();
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
@@ -72,10 +83,15 @@ class UiRenderer {
     SDL_Texture* texture = nullptr;
     uint64_t lastUsed = 0;
   };
+  struct CachedFit {
+    LabelFit fit;
+    uint64_t lastUsed = 0;
+  };
   struct Frame;
 
   TTF_Font* Font(FontStyle style, int pixelSize);
   TTF_Font* EmojiFont();
+  TTF_Font* SymbolFont(int pixelSize);
   bool NeedsEmoji(TTF_Font* font, const std::string& text);
   SDL_Surface* RenderMixed(TTF_Font* font, const std::string& text, Color color, TextAlign align);
   const CachedText* RenderText(const std::string& text, FontStyle style, int pixelSize, int wrapWidth,
@@ -88,12 +104,16 @@ class UiRenderer {
   void DrawRawImage(Frame& f, const RawImage& img, const UiRect& r, float alpha);
   void DrawTexture(SDL_Texture* t, const UiRect& windowRect, float fill, Color c, float alpha);
   void DrawLabel(Frame& f, const std::string& text, FontStyle style, int fontSize, Color c, TextAlign align,
-                 bool wrap, const UiRect& r, float alpha);
+                 bool wrap, const UiRect& r, float alpha, int minFontSize = 0);
+  // The label as it fits its box (window units), remembered while it is drawn.
+  const LabelFit& Fitted(const std::string& text, FontStyle style, int px, int minPx, int wrapWidth,
+                         const UiRect& box, TextAlign align, Color c);
   // A rendered label at (x, y) in window units, tinted by `c` unless it carries its own colours.
   void DrawText(const CachedText& t, float x, float y, Color c, float alpha);
   void DrawInput(Frame& f, const InputField& field, const UiRect& r, float alpha);
   void DrawToggle(Frame& f, const Toggle& t, const GameObject& o, const UiRect& r, float alpha);
   void DrawSlider(Frame& f, const Slider& s, const UiRect& r, float alpha);
+  void DrawScrollView(Frame& f, const ScrollView& view, const GameObject& o, const UiRect& r, float alpha);
   void Trim();
 
   SDL_Renderer* renderer_;
@@ -101,10 +121,13 @@ class UiRenderer {
   std::string emojiPath_;
   TTF_Font* emoji_ = nullptr;
   bool emojiTried_ = false;
+  std::string symbolPath_;
+  std::unordered_map<int, TTF_Font*> symbols_;  // by pixel size
   std::string error_;
   std::unordered_map<int, TTF_Font*> fonts_;  // key: pixel size * 4 + style
   std::unordered_map<std::string, CachedText> texts_;
   std::unordered_map<const Texture*, CachedImage> images_;
+  std::unordered_map<std::string, CachedFit> fits_;
   uint64_t frame_ = 0;
 };
 

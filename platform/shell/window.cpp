@@ -159,6 +159,16 @@ bool Shell::PumpEvents() {
       case SDL_MOUSEMOTION:
         router_.PointerMove(WindowViewport().ToReference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         break;
+      case SDL_MOUSEWHEEL: {
+        // SDL counts away from the user as positive; the list moves on towards its end the other way.
+        float notches = e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        if (notches != 0)
+          router_.Wheel(WindowViewport().ToReference(static_cast<float>(mx), static_cast<float>(my)), -notches);
+        break;
+      }
       case SDL_TEXTINPUT:
         router_.TextInput(e.text.text);
         break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/standins/rewarded_ad_view.h"
 #include "platform/ui.h"
 
 namespace kestrova {
@@ -44,6 +45,7 @@ StandinAdsSettings StandinAdsSettings::FromExtra(const std::map<std::string, std
   s.showFailRate = Clamp01(ReadNumber(extra, "ads_show_fail_rate", s.showFailRate));
   if (auto it = extra.find("ads_reward_type"); it != extra.end()) s.rewardType = it->second;
   s.rewardAmount = ReadNumber(extra, "ads_reward_amount", s.rewardAmount);
+  s.rewardSeconds = ReadNumber(extra, "ads_reward_seconds", s.rewardSeconds);
   double seed = ReadNumber(extra, "ads_seed", 0);
   s.seed = seed > 0 && seed < 4294967296.0 ? static_cast<uint32_t>(seed) : 0;
   return s;
@@ -68,7 +70,7 @@ struct StandinAdsSdk::Impl : std::enable_shared_from_this<Impl> {
   StandinAdsSettings settings;
   const ClockSource* clock = nullptr;
   std::mt19937 rng;
-  std::deque<bool> scriptedLoads, scriptedShows;
+  std::deque<bool> scriptedLoads, scriptedShows, scriptedViews;
   InitState init = InitState::NotStarted;
   double initDoneAt = 0;
   std::vector<std::function<void()>> initCallbacks;
@@ -100,6 +102,9 @@ struct StandinAdsSdk::Impl : std::enable_shared_from_this<Impl> {
   void Poll();
   void Show(const std::shared_ptr<StandinAd>& ad);
   void OpenOverlay(const char* subtitle);
+  // The countdown of a rewarded ad on screen: earns the reward when it runs out, or closes the
+  // ad early for a viewer scripted to give up.
+  void RunRewardCountdown(double now);
   void RemoveOverlay();
   bool Close();
 };
@@ -111,11 +116,17 @@ class StandinAd {
   virtual FullScreenAd& base() = 0;
   virtual const char* subtitle() const = 0;
   virtual void GiveReward(const AdReward&) {}
+  virtual bool rewarded() const { return false; }
   State state = State::Ready;
   std::weak_ptr<StandinAdsSdk::Impl> sdk;
   std::string unit;
   double shownAt = 0;
   bool opened = false;
+  // Rewarded ads: when the reward falls due, when a viewer who gives up closes it (< 0: never),
+  // and whether the reward was earned.
+  double rewardAt = 0;
+  double giveUpAt = -1;
+  bool earned = false;
   bool Ready() const {
     auto s = sdk.lock();
     if (!s) return false;
@@ -163,6 +174,7 @@ class StandinRewarded final : public StandinFullScreenAd<RewardedAd> {
     RequestShow();
   }
   const char* subtitle() const override { return "Test rewarded ad"; }
+  bool rewarded() const override { return true; }
   void GiveReward(const AdReward& r) override {
     auto fn = std::move(reward_);
     reward_ = nullptr;
@@ -276,6 +288,7 @@ void StandinAdsSdk::Impl::Poll() {
   events.clear();
   for (auto& fn : ready) fn();
 
+  RunRewardCountdown(now);
   if (showing && closeAt >= 0 && now >= closeAt - 1e-9) Close();
 }
 
@@ -316,6 +329,20 @@ void StandinAdsSdk::Impl::Show(const std::shared_ptr<StandinAd>& ad) {
     a->opened = true;
     closeAt = settings.showSeconds > 0 ? a->shownAt + settings.showSeconds : -1;
     OpenOverlay(a->subtitle());
+    if (a->rewarded()) {
+      const double countdown = settings.rewardSeconds > 0 ? settings.rewardSeconds
+                               : settings.showSeconds > 0 ? settings.showSeconds
+                                                          : 5;
+      a->rewardAt = a->shownAt + countdown;
+      bool toTheEnd = true;  // unscripted viewers watch to the end (and draw nothing from rng)
+      if (!scriptedViews.empty()) {
+        toTheEnd = scriptedViews.front();
+        scriptedViews.pop_front();
+      }
+      a->giveUpAt = toTheEnd ? -1 : a->shownAt + countdown / 2;
+      if (closeAt >= 0) closeAt = std::max(closeAt, a->rewardAt);
+      if (overlay) AddRewardCountdown(Engine::Current(), overlay.get(), countdown);
+    }
     a->base().OnAdFullScreenContentOpened.Invoke();
   });
 }
@@ -358,6 +385,28 @@ void StandinAdsSdk::Impl::OpenOverlay(const char* subtitle) {
   overlay = root;
 }
 
+void StandinAdsSdk::Impl::RunRewardCountdown(double now) {
+  if (!showing || !showing->rewarded() || !showing->opened || showing->earned) return;
+  if (now >= showing->rewardAt - 1e-9) {
+    showing->earned = true;
+    ++counters.rewardsEarned;
+    ShowRewardCountdown(overlay.get(), 0, true);
+    std::weak_ptr<StandinAd> weak = showing;
+    AdReward reward{settings.rewardType, settings.rewardAmount};
+    Post([weak, reward] {
+      auto a = weak.lock();
+      if (!a || a->state == StandinAd::State::Gone) return;
+      a->GiveReward(reward);
+    });
+    return;
+  }
+  if (showing->giveUpAt >= 0 && now >= showing->giveUpAt - 1e-9) {
+    Close();
+    return;
+  }
+  ShowRewardCountdown(overlay.get(), showing->rewardAt - now, false);
+}
+
 void StandinAdsSdk::Impl::RemoveOverlay() {
   if (overlay) overlay->engine().Destroy(overlay.get());
   overlay = nullptr;
@@ -370,13 +419,11 @@ bool StandinAdsSdk::Impl::Close() {
   closeAt = -1;
   RemoveOverlay();
   ++counters.closes;
+  // A rewarded ad's reward went out when its countdown ran out; a close before that earns nothing.
   std::weak_ptr<StandinAd> weak = ad;
-  AdReward reward{settings.rewardType, settings.rewardAmount};
-  Post([weak, reward] {
+  Post([weak] {
     auto a = weak.lock();
     if (!a || a->state == StandinAd::State::Gone) return;
-    a->GiveReward(reward);
-    if (a->state == StandinAd::State::Gone) return;
     a->base().OnAdFullScreenContentClosed.Invoke();
   });
   return true;
@@ -428,6 +475,9 @@ void StandinAdsSdk::LoadRewarded(const std::string& adUnitId, const AdRequest&, 
 StandinAdsSettings& StandinAdsSdk::settings() { return impl_->settings; }
 void StandinAdsSdk::ScriptLoads(std::deque<bool> filled) { impl_->scriptedLoads = std::move(filled); }
 void StandinAdsSdk::ScriptShows(std::deque<bool> shown) { impl_->scriptedShows = std::move(shown); }
+void StandinAdsSdk::ScriptRewardedViews(std::deque<bool> watchedToTheEnd) {
+  impl_->scriptedViews = std::move(watchedToTheEnd);
+}
 void StandinAdsSdk::Poll() { impl_->Poll(); }
 bool StandinAdsSdk::CloseShownAd() { return impl_->Close(); }
 bool StandinAdsSdk::isShowing() const { return impl_->showing != nullptr; }

@@ -3,6 +3,10 @@
 // widget tree with a Close button (drawn by the desktop shell like any other tree) and closes it
 // by itself after the show length, so that headless runs and tests go on without a user.
 //
+// A rewarded ad shows a countdown to its reward. The reward is earned when the countdown has run
+// out, and only then; a Close before that closes the ad without it. A rewarded ad that closes by
+// itself does so at the later of its show length and its countdown.
+//
 // Settings (BuildSettings.extra, all optional):
 //   ads_fill_rate       share of loads that get an ad, 0..1 (default 1)
 //   ads_load_latency    seconds from a load (or from the end of initialisation) to its result (1)
@@ -11,6 +15,8 @@
 //                       Close button is pressed (5)
 //   ads_show_fail_rate  share of shows that fail, 0..1 (0)
 //   ads_reward_type, ads_reward_amount   the reward of a rewarded ad ("Reward", 1)
+//   ads_reward_seconds  seconds a rewarded ad must run before the reward is earned; 0 or less:
+//                       the show length when that is above 0, else 5 (0)
 //   ads_seed            seed of the fill and failure draws; 0 or absent: unpredictable
 //
 // Time runs on the engine's clock source (unscaled: a paused game does not pause an ad). Every
@@ -37,6 +43,7 @@ struct StandinAdsSettings {
   double showFailRate = 0;
   std::string rewardType = "Reward";
   double rewardAmount = 1;
+  double rewardSeconds = 0;
   uint32_t seed = 0;
   // Some SDKs report a shown ad ready until it is on screen; tests switch this on to meet them.
   bool readyUntilOpened = false;
@@ -65,6 +72,10 @@ class StandinAdsSdk final : public AdsSdk {
   // Outcomes for the next loads (true: filled) and shows (true: shown), used before the rates.
   void ScriptLoads(std::deque<bool> filled);
   void ScriptShows(std::deque<bool> shown);
+  // What the viewer does with the next rewarded ads shown: true watches to the end (the reward is
+  // earned), false closes the ad halfway through its countdown (no reward). Unscripted shows run
+  // to the end.
+  void ScriptRewardedViews(std::deque<bool> watchedToTheEnd);
   // Advances timers and delivers due results and events. Called by the driver each frame.
   void Poll();
   // Closes the ad on screen, as its Close button does. False when none is on screen.
@@ -78,6 +89,7 @@ class StandinAdsSdk final : public AdsSdk {
     int shows = 0;
     int showFailures = 0;
     int closes = 0;
+    int rewardsEarned = 0;
     int destroys = 0;
   };
   const Counters& counters() const;

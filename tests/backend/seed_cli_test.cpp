@@ -146,7 +146,7 @@ TEST(SeedTest, ASeededDatabaseIsNotSeededAgain) {
     Status st = s.Open();
     ASSERT_TRUE(st.ok) << st.error;  // no duplicate-user error from a second seeding
     EXPECT_EQ(s.store().FindUserByEmail("ayla@demo.kestrova.test")->tickets, 1);
-    EXPECT_EQ(s.store().UserCount(), 4);
+    EXPECT_EQ(s.store().UserCount(), 124);  // the four demo accounts and the community users
   }
   fs::remove_all(dir);
 }

@@ -91,8 +91,8 @@ TEST_F(StoreFileTest, TheListWritesNothingWhileNoPeriodHasEnded) {
   sqlite3* other = Raw();
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO meta VALUES ('x', 'y');", nullptr, nullptr, nullptr), SQLITE_OK);
   auto t = Clock::now();
-  EXPECT_EQ(store.ListRaffles(kNow + 30).size(), 1u);
-  EXPECT_EQ(store.CurrentPeriodicRaffles(kNow + 30).size(), 1u);
+  EXPECT_EQ(store.ListRaffles(kNow + 60).size(), 1u);
+  EXPECT_EQ(store.CurrentPeriodicRaffles(kNow + 60).size(), 1u);
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - t).count(), 1.0);
   sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
   sqlite3_close(other);

@@ -43,7 +43,7 @@ class RaffleJourney : public BackendJourney {
   ~RaffleJourney() override { SetAdsSdk(nullptr); }
 
   GameObject* Card(const std::string& title) const {
-    GameObject* content = Object("Canvas/RaffleList/Content");
+    GameObject* content = Object("Canvas/RaffleList/ListView/Content");
     if (!content) return nullptr;
     for (GameObject* card : content->children())
       if (card->alive() && card->FindChild("TitleTxt")->GetComponent<Text>()->text == title) return card;
@@ -64,7 +64,7 @@ TEST_F(RaffleJourney, ASignedInUserJoinsADemoRaffleThroughTheGate) {
   // The demo raffles, open and ended, each on its card.
   EXPECT_EQ(TextOf("Canvas/RaffleList/ListTitle"), "RAFFLES (6)");
   std::set<std::string> titles;
-  for (GameObject* card : Object("Canvas/RaffleList/Content")->children()) titles.insert(Child(card, "TitleTxt"));
+  for (GameObject* card : Object("Canvas/RaffleList/ListView/Content")->children()) titles.insert(Child(card, "TitleTxt"));
   EXPECT_EQ(titles, (std::set<std::string>{"Daily Ticket Raffle", "Weekly Coin Raffle", "Monthly Grand Raffle",
                                            "Phone Giveaway", "Free Welcome Raffle", "New Year Raffle"}));
   EXPECT_EQ(Child(Card("New Year Raffle"), "StatusLine1"), "Raffle Ended");
@@ -78,12 +78,8 @@ TEST_F(RaffleJourney, ASignedInUserJoinsADemoRaffleThroughTheGate) {
   const std::string entriesBefore = Child(Card("Weekly Coin Raffle"), "EntriesTxt");
   EXPECT_EQ(entriesBefore, "0 Entries");
 
-  // The card may be on the next page of the list.
+  // Every card is in the list (the list scrolls; none is hidden on another page).
   GameObject* weekly = Card("Weekly Coin Raffle");
-  for (int i = 0; i < 3 && !weekly->activeInHierarchy(); ++i) {
-    ASSERT_TRUE(Press("Canvas/RaffleList/NextPage"));
-    Step();
-  }
   ASSERT_TRUE(weekly->activeInHierarchy());
 
   // Join goes through the gate: the ad first, then the popup.

@@ -302,7 +302,7 @@ TEST_F(RaffleScreenTest, TheDetailsPopupShowsTheWholeRecord) {
   EXPECT_EQ(TextOf(box + "TotalEntriesTxt"), "12 entries so far");
   auto rows = [&] {
     std::vector<std::pair<std::string, std::string>> out;
-    for (GameObject* row : Object(box + "PrizeList")->children())
+    for (GameObject* row : Object(box + "PrizeList/Content")->children())
       if (row->alive()) out.push_back({Child(row, "PrizeRankTxt"), Child(row, "PrizeAmountTxt")});
     return out;
   };

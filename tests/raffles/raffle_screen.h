@@ -81,7 +81,7 @@ class RaffleScreenTest : public AppFixture {
   }
 
   RaffleListManager* list() const { return engine->FindObjectOfType<RaffleListManager>(); }
-  GameObject* Content() const { return Object("Canvas/RaffleList/Content"); }
+  GameObject* Content() const { return Object("Canvas/RaffleList/ListView/Content"); }
   // The live cards, in list order.
   std::vector<GameObject*> Cards() const {
     std::vector<GameObject*> out;

@@ -423,7 +423,7 @@ TEST_F(AppWindowJourney, SignedInUserInspectsAndJoinsARaffleBehindTheAd) {
   SignIn();
 
   // The list: cards in a column; an open card has a Join button at its right end.
-  const UiRect content = RectOf("MainScene", "Canvas/RaffleList/Content");
+  const UiRect content = RectOf("MainScene", "Canvas/RaffleList/ListView");
   const float joinX = content.x + 442;
   float joinY = -1;
   WaitForScreen("raffles", [&](const Screen& s) {

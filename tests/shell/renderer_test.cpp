@@ -356,9 +356,14 @@ TEST_F(Offscreen, WrappedLabelBreaksIntoLinesAndUnwrappedStaysOnOne) {
   for (int y = 100; y < 400; ++y) rowsWithInk += CountNot(40, y, 200, 1, kBackdropRgb) > 0;
   EXPECT_GT(rowsWithInk, 4 * 14) << "several lines";
 
+  // One line, too long for the rectangle: cut with an ellipsis rather than spilling out.
   wrapped->wrap = false;
   Draw();
-  EXPECT_GT(CountNot(240, 100, 300, 300, kBackdropRgb), 0) << "one long line spills out";
+  EXPECT_EQ(CountNot(240, 100, 300, 300, kBackdropRgb), 0) << "the long line does not spill out";
+  rowsWithInk = 0;
+  for (int y = 100; y < 400; ++y) rowsWithInk += CountNot(40, y, 200, 1, kBackdropRgb) > 0;
+  EXPECT_GT(rowsWithInk, 8);
+  EXPECT_LT(rowsWithInk, 30) << "one line";
 }
 
 TEST_F(Offscreen, TextIsDrawnInItsColourAndFollowsTheWindowScale) {

@@ -1,0 +1,73 @@
+// The periodic raffles' join popup: opened by a row's join button for the stored raffle of its
+// type, a ticket stepper between 0 and the stored ticket count, a confirmation, and the join
+// request. Only a reply whose status is "success" shows the success text; a refusal shows the
+// server's message, and the profile is refreshed either way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace kestrova {
+
+class userDataScript;
+
+class RaffleParticipationUI : public Component {
+ public:
+  Ref<GameObject> rafflePanel;
+  Ref<InputField> ticketAmountInputField;
+  Ref<Text> ticketBalanceText;
+  Ref<Text> joinRaffleTicketCount;
+  Ref<Button> participateButton;
+
+ private:
+  int32_t selectedTicketCount = 0;
+  int32_t availableTicketCount = 0;
+
+ public:
+  Ref<GameObject> confirmPopup;
+  Ref<Text> confirmText;
+  Ref<Button> confirmButton;
+  Ref<Button> cancelButton;
+  Ref<GameObject> resultBox;
+  Ref<Text> restultText;
+  Ref<Button> resultButton, resultBoxCloseBtn;
+
+ private:
+  int32_t selectedTickets = 1;
+  int32_t raffleId = 0;
+  Ref<userDataScript> userDataScript1;
+
+ public:
+  static constexpr const char* kSuccessText = "Joined Raffle Successfully!";
+  static constexpr const char* kFailureText = "Could not join the raffle. Please try again.";
+
+  void Start() override;
+
+  void JoinDailyRaffle();
+  void JoinWeeklyRaffle();
+  void JoinMonthlyRaffle();
+  void OpenRafflePopup(int32_t id);
+  void IncreaseTicket();
+  void DecreaseTicket();
+  void closeJoinPopup();
+  void closeResultBox();
+
+  int32_t RaffleId() const { return raffleId; }
+  int32_t SelectedTickets() const { return selectedTickets; }
+
+ private:
+  void JoinStored(const char* type);
+  void UpdateTicketText();
+  void OnInputValueChanged(const std::string& value);
+  void OpenConfirmPopup();
+  void CloseConfirmPopup();
+  void SendParticipation();
+  Task SendRaffleJoinRequest(int32_t id, int32_t tickets);
+  void ShowResult(const std::string& text);
+  void RefreshProfile();
+};
+
+}  // namespace kestrova

@@ -1,0 +1,50 @@
+#include "Scripts/raffles/WinnersPanelManager.h"
+
+#include "Scripts/session/BackendRequests.h"
+#include "platform/datetime.h"
+#include "platform/json.h"
+#include "platform/log.h"
+
+namespace kestrova {
+
+void WinnerItem::Setup(const std::string& email, const std::string& prize, const std::string& date) {
+  if (maskedEmailText) maskedEmailText->text = email;
+  if (prizeText) prizeText->text = prize + " USDT";
+  if (dateText) dateText->text = FormatDate(date);
+}
+
+std::string WinnerItem::FormatDate(const std::string& rawDate) {
+  auto at = ReadServerDateTime(rawDate);
+  return at ? FormatUtc(*at, "MM-dd-yy") : rawDate;
+}
+
+WinnersPanelManager::WinnersPanelManager() : apiUrl(BackendUrl("get_raffle_winners.php")) {}
+
+void WinnersPanelManager::OnEnable() { StartCoroutine(FetchWinners()); }
+
+Task WinnersPanelManager::FetchWinners() {
+  HttpResponse reply = co_await SendRequest(BackendGet(apiUrl, false));
+  if (!reply.success) {
+    LogError("API Error: " + reply.error);
+    co_return;
+  }
+  auto tree = ParseJson(reply.body);
+  if (!contentParent) co_return;
+  // Rows of an earlier enabling (or an earlier reply) go; a reply without winners leaves none.
+  for (GameObject* row : contentParent->children()) engine().Destroy(row);
+  const Json* winners = tree ? JsonMember(*tree, "winners") : nullptr;
+  if (!winners || !winners->is_array() || !winnerItemPrefab) co_return;
+  size_t n = 0;
+  for (const Json& w : *winners) {
+    if (++n > kMaxRows) break;
+    auto text = [&](const char* name) {
+      const Json* m = JsonMember(w, name);
+      return m ? JsonNodeText(*m) : std::string();
+    };
+    GameObject* row = engine().Instantiate(winnerItemPrefab, contentParent.get());
+    WinnerItem* item = row ? row->GetComponentInChildren<WinnerItem>(true) : nullptr;
+    if (item) item->Setup(text("masked_email"), text("prize"), text("won_at"));
+  }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,69 @@
+// The deposit-notice button: asks the backend to look for a transfer to the user's deposit
+// address, shows what it found and locks the button for a cooldown (10 s, or as long as the server
+// asks). The cooldown's end is stored and resumes when the screen opens again. After each answer
+// the pending panel reloads. One notice is in flight and one countdown runs at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Scripts/wallet/PendingTransactionDisplay.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace kestrova {
+
+class DepositNotifier : public Component {
+ public:
+  DepositNotifier();
+
+  Ref<Button> depositButton;
+  Ref<Text> statusText;
+
+ private:
+  Ref<Text> buttonText;
+
+ public:
+  Ref<kestrova::PendingTransactionDisplay> PendingTransactionDisplay;
+
+ private:
+  const std::string apiUrl;
+  const int32_t defaultCooldown = 10;
+  bool isCoolingDown = false;
+  bool inFlight = false;
+  std::string email;
+  std::string lid;
+  TaskHandle countdown_{};
+
+ public:
+  static constexpr const char* kCooldownKey = "depositCooldownEndTime";
+
+  void Start() override;
+
+  void OnDepositButtonClick();
+  void CheckCooldownOnStart();
+  void StartCooldownAndSave(int32_t seconds);
+  void SaveCooldownEndTime(int32_t seconds);
+  // The raw-text reading of a wait reply: the number after the first ':' following the member
+  // name, up to the next '}'; 10 when it does not read.
+  int32_t ExtractRetrySeconds(const std::string& json) const;
+
+  enum class Outcome { Found, Wait, NotFound };
+  struct Answer {
+    Outcome outcome;
+    int32_t seconds;
+  };
+  // A JSON object reply is read by its members (`status` "success"; a `retry_after_seconds`
+  // member wherever it stands); only a body that is not JSON is tested for the text markers.
+  Answer ReadAnswer(const std::string& body) const;
+
+  bool coolingDown() const { return isCoolingDown; }
+
+ private:
+  Task SendDepositRequest();
+  void StartCountdown(int32_t seconds);
+  Task StartCooldown(int32_t seconds);
+  void SetInteractable(bool value);
+};
+
+}  // namespace kestrova

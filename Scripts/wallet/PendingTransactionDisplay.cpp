@@ -1,0 +1,71 @@
+#include "Scripts/wallet/PendingTransactionDisplay.h"
+
+#include "Scripts/session/BackendRequests.h"
+#include "Scripts/session/WidgetHelpers.h"
+#include "Scripts/wallet/WalletFormats.h"
+#include "platform/log.h"
+#include "platform/services.h"
+
+namespace kestrova {
+
+PendingTransactionDisplay::PendingTransactionDisplay()
+    : apiUrl(BackendUrl("get_latest_pending_transactions.php")) {}
+
+void PendingTransactionDisplay::Start() { LoadPendingTransactions(); }
+
+void PendingTransactionDisplay::LoadPendingTransactions() {
+  StartCoroutine(GetPendingTransactions(Prefs().GetString("email", ""), Prefs().GetString("lid", "")));
+}
+
+Task PendingTransactionDisplay::GetPendingTransactions(std::string email, std::string lid) {
+  Form form;
+  form.Add("email", email).Add("lid", lid);
+  HttpResponse reply = co_await SendRequest(BackendPostForm(apiUrl, form));
+  if (!reply.success) {
+    LogError("Error: " + reply.error);
+    co_return;
+  }
+  ShowReply(reply.body);
+}
+
+std::string PendingTransactionDisplay::FormatDate(const std::string& raw) {
+  return wallet::PendingDateText(raw, DeviceCulture());
+}
+
+std::string PendingTransactionDisplay::AmountText(const std::string& amount) {
+  if (amount.empty()) return "- USDT";
+  auto text = wallet::PendingAmountText(amount);
+  if (!text) {
+    LogError("Pending amount is not a number: " + amount);
+    return "- USDT";
+  }
+  return *text + " USDT";
+}
+
+void PendingTransactionDisplay::ShowReply(const std::string& body) {
+  auto reply = ReadRecord<PendingResponseWrapper>(body);
+  if (!reply) {
+    LogError("Pending transactions: the reply is not a JSON object");
+    return;
+  }
+  // Every text is made before any is shown, and an unreadable amount shows "- USDT": the panel
+  // never mixes the new reply with the old one.
+  const bool depositShown = reply->deposit && !reply->deposit->created_at.empty();
+  const bool withdrawShown = reply->withdraw && !reply->withdraw->amount.empty();
+  SetShown(depositSection, depositShown);
+  if (depositShown) {
+    const Transaction& d = *reply->deposit;
+    SetText(depositStatusText, d.status);
+    SetText(depositAmountText, AmountText(d.amount));
+    SetText(depositDateText, FormatDate(d.created_at));
+  }
+  SetShown(withdrawSection, withdrawShown);
+  if (withdrawShown) {
+    const Transaction& w = *reply->withdraw;
+    SetText(withdrawStatusText, w.status);
+    SetText(withdrawAmountText, AmountText(w.amount));
+    SetText(withdrawDateText, FormatDate(w.created_at));
+  }
+}
+
+}  // namespace kestrova

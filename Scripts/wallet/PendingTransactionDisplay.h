@@ -1,0 +1,76 @@
+// The wallet's pending panel: the user's latest pending deposit and withdrawal, each with its
+// status, amount and date. Loads when it starts and whenever the deposit notice or the withdrawal
+// request asks it to.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/json.h"
+#include "platform/ui.h"
+
+namespace kestrova {
+
+class PendingTransactionDisplay : public Component {
+ public:
+  struct Transaction {
+    std::string amount;
+    std::string status;
+    std::string created_at;
+    std::string tx_hash;
+    std::string wallet_address;
+
+    static void ReadFrom(const Json& j, Transaction& r) {
+      ReadField(j, "amount", r.amount);
+      ReadField(j, "status", r.status);
+      ReadField(j, "created_at", r.created_at);
+      ReadField(j, "tx_hash", r.tx_hash);
+      ReadField(j, "wallet_address", r.wallet_address);
+    }
+  };
+
+  struct PendingResponseWrapper {
+    std::optional<Transaction> deposit;   // absent when missing or null
+    std::optional<Transaction> withdraw;
+
+    static void ReadFrom(const Json& j, PendingResponseWrapper& r) {
+      for (auto [name, slot] : {std::pair{"deposit", &r.deposit}, std::pair{"withdraw", &r.withdraw}}) {
+        if (const Json* m = JsonMember(j, name); m && m->is_object()) {
+          Transaction t;
+          Transaction::ReadFrom(*m, t);
+          *slot = t;
+        }
+      }
+    }
+  };
+
+  PendingTransactionDisplay();
+
+  Ref<Text> depositStatusText;
+  Ref<Text> depositAmountText;
+  Ref<Text> depositDateText;
+  Ref<GameObject> depositSection;
+  Ref<Text> withdrawStatusText;
+  Ref<Text> withdrawAmountText;
+  Ref<Text> withdrawDateText;
+  Ref<GameObject> withdrawSection;
+
+ private:
+  const std::string apiUrl;
+
+ public:
+  void Start() override;
+
+  void LoadPendingTransactions();
+  Task GetPendingTransactions(std::string email, std::string lid);
+  static std::string FormatDate(const std::string& raw);
+  // The amount label's text: two decimals and " USDT"; "- USDT" when the amount is empty or does
+  // not read as a number.
+  static std::string AmountText(const std::string& amount);
+
+  // Applies one reply to both sections (used by the request and by tests).
+  void ShowReply(const std::string& body);
+};
+
+}  // namespace kestrova

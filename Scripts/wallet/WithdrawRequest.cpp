@@ -1,0 +1,130 @@
+#include "Scripts/wallet/WithdrawRequest.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "Scripts/session/BackendRequests.h"
+#include "Scripts/session/InternetChecker.h"
+#include "Scripts/session/WidgetHelpers.h"
+#include "Scripts/wallet/WalletFormats.h"
+#include "Scripts/wallet/WalletUIManager.h"
+#include "platform/culture.h"
+#include "platform/log.h"
+#include "platform/services.h"
+
+namespace kestrova {
+namespace {
+
+int64_t UnixSeconds() { return engine().clock().UtcMicros() / 1000000; }
+
+}  // namespace
+
+WithdrawRequest::WithdrawRequest() : apiUrl(BackendUrl("request_withdraw.php")) {}
+
+double WithdrawRequest::GetUnixTimestamp() { return static_cast<double>(Engine::Current().clock().UtcMicros()) / 1e6; }
+
+void WithdrawRequest::SetInteractable(bool value) {
+  if (withdrawButton) withdrawButton->interactable = value;
+}
+
+void WithdrawRequest::Start() {
+  if (withdrawButton) {
+    Ref<WithdrawRequest> self = this;
+    withdrawButton->onClick.AddListener([self] {
+      if (self) self->OnWithdrawButtonClick();
+    });
+  }
+  SetText(buttonText, "WITHDRAW");
+  email = Prefs().GetString("email", "");
+  lid = Prefs().GetString("lid", "");
+  if (!Prefs().HasKey(cooldownKey)) return;
+  // Whole Unix seconds in invariant digits. What is left is held to 0..60 s, so a clock set back
+  // (or a damaged value) can never lock the button for longer than one cooldown.
+  const std::string stored = Trim(Prefs().GetString(cooldownKey, ""));
+  int64_t end = 0;
+  auto r = std::from_chars(stored.data(), stored.data() + stored.size(), end);
+  if (stored.empty() || r.ec != std::errc() || r.ptr != stored.data() + stored.size()) {
+    LogWarning("The stored withdrawal cooldown has an invalid format and is reset.");
+    Prefs().DeleteKey(cooldownKey);
+    Prefs().Save();
+    return;
+  }
+  const int64_t left = std::clamp<int64_t>(end - UnixSeconds(), 0, defaultCooldown);
+  if (left > 0) StartCoroutine(StartCooldown(left));
+}
+
+void WithdrawRequest::OnWithdrawButtonClick() {
+  if (isCoolingDown) return;
+  if (Prefs().GetInt("withdraw_enabled", 0) != 1) {
+    SetText(statusText, Prefs().GetString("withdraw_disabled_message", kDefaultWithdrawDisabledMessage));
+    SetInteractable(false);
+    return;
+  }
+  auto cents = wallet::ParseWithdrawAmount(amountInput ? amountInput->text() : "", DeviceCulture());
+  if (!cents) {
+    SetText(statusText, "Enter a valid amount.");
+    return;
+  }
+  auto address = wallet::CleanWalletAddress(walletInput ? walletInput->text() : "", kMinAddressLength);
+  if (!address) {
+    SetText(statusText, "Enter a valid wallet address.");
+    return;
+  }
+  if (!NetworkReachable()) {
+    LogWarning("No internet connection.");
+    SetText(statusText, "No internet connection. Please check your network.");
+    return;
+  }
+  StartCoroutine(SendWithdrawRequest(*cents, *address));
+}
+
+Task WithdrawRequest::SendWithdrawRequest(int64_t amountCents, std::string walletAddress) {
+  if (email.empty() || lid.empty()) {
+    SetText(statusText, "User info missing.");
+    co_return;
+  }
+  SetInteractable(false);
+  isCoolingDown = true;
+  SetText(statusText, "Processing...");
+  Form form;
+  form.Add("email", email).Add("lid", lid).Add("amount", wallet::CentsText(amountCents)).Add("wallet", walletAddress);
+  HttpResponse reply = co_await SendRequest(BackendPostForm(apiUrl, form));
+  if (!reply.success) {
+    LogError("Network error: " + reply.error);
+    SetText(statusText, "Connection error: " + reply.error);
+    LockAndSave();
+    co_return;
+  }
+  LogInfo("Response: " + reply.body);
+  auto response = ReadRecord<WithdrawResponse>(reply.body);
+  if (response && !response->message.empty()) SetText(statusText, response->message);
+  LockAndSave();
+  if (PendingTransactionDisplay) PendingTransactionDisplay->LoadPendingTransactions();
+}
+
+void WithdrawRequest::LockAndSave() {
+  Prefs().SetString(cooldownKey, std::to_string(UnixSeconds() + defaultCooldown));
+  Prefs().Save();
+  StartCoroutine(StartCooldown(defaultCooldown));
+}
+
+Task WithdrawRequest::StartCooldown(int64_t seconds) {
+  isCoolingDown = true;
+  SetInteractable(false);
+  while (seconds > 0) {
+    SetText(buttonText, wallet::WaitCaption(seconds));
+    co_await WaitForSeconds{1};
+    --seconds;
+  }
+  Prefs().DeleteKey(cooldownKey);
+  Prefs().Save();
+  ResetCooldown();
+}
+
+void WithdrawRequest::ResetCooldown() {
+  SetText(buttonText, "Withdraw");
+  SetInteractable(true);
+  isCoolingDown = false;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,68 @@
+// The withdraw popup's form: checks the amount and the destination, sends one withdrawal request,
+// shows the server's answer and locks the button for 60 s with a countdown on its caption. The
+// lock's end is stored (whole Unix seconds) and resumes when the screen opens again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Scripts/wallet/PendingTransactionDisplay.h"
+#include "platform/engine.h"
+#include "platform/json.h"
+#include "platform/ui.h"
+
+namespace kestrova {
+
+class WithdrawRequest : public Component {
+ public:
+  struct WithdrawResponse {
+    std::string status;
+    std::string message;
+
+    static void ReadFrom(const Json& j, WithdrawResponse& r) {
+      ReadField(j, "status", r.status);
+      ReadField(j, "message", r.message);
+    }
+  };
+
+  // Addresses shorter than this are refused before anything is sent.
+  static constexpr size_t kMinAddressLength = 20;
+
+  WithdrawRequest();
+
+  Ref<InputField> amountInput;
+  Ref<InputField> walletInput;
+  Ref<Button> withdrawButton;
+  Ref<Text> statusText;
+  Ref<Text> buttonText;
+
+ private:
+  bool isCoolingDown = false;
+  const int32_t defaultCooldown = 60;
+  const std::string apiUrl;
+  const std::string cooldownKey = "withdraw_cooldown_end_time";
+
+ public:
+  Ref<kestrova::PendingTransactionDisplay> PendingTransactionDisplay;
+
+ private:
+  std::string email;
+  std::string lid;
+
+ public:
+  void Start() override;
+
+  void OnWithdrawButtonClick();
+  void ResetCooldown();
+  static double GetUnixTimestamp();
+  bool coolingDown() const { return isCoolingDown; }
+
+ private:
+  // `amountCents` is the exact amount typed; `walletAddress` the trimmed destination.
+  Task SendWithdrawRequest(int64_t amountCents, std::string walletAddress);
+  Task StartCooldown(int64_t seconds);
+  void LockAndSave();
+  void SetInteractable(bool value);
+};
+
+}  // namespace kestrova
