@@ -49,6 +49,9 @@ std::string DefaultDataDir() {
 
 int main(int argc, char** argv) {
   using namespace kestrova;
+  // First of all, so that Ctrl+C while the services start still ends the run with the store saved.
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   std::string settingsPath = "settings.json";
   std::string dataDir = DefaultDataDir();
   std::map<std::string, std::string> overrides;
@@ -129,9 +132,6 @@ int main(int argc, char** argv) {
   services.culture = culture;
   services.android = &android;
   services.notifications = &notifications;
-
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
 
   {
     Engine engine(clock, &http);

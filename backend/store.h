@@ -450,7 +450,6 @@ class Store {
   // per user), the challenge, the server cooldown; then tickets, USDT, a history row.
   AdRewardOutcome RewardAd(const AdRewardRequest& req, int64_t now);
   int64_t AdNonceCount();
-  int64_t HistoryCount(const std::string& lid, const std::string& kind);
   // --- daily missions, rewards and referrals (store_missions.cpp). Users are named by the pair
   // (email, lid); an unknown pair gives nullopt or UnknownUser.
   // The user's missions of the mission day, assigned on first use, in mission order.

@@ -26,15 +26,7 @@ CREATE TABLE IF NOT EXISTS ad_nonces (
   PRIMARY KEY (user_id, nonce)
 );
 CREATE INDEX IF NOT EXISTS ad_nonces_by_ts ON ad_nonces (ts);
-CREATE TABLE IF NOT EXISTS history (
-  id INTEGER PRIMARY KEY,
-  user_id INTEGER NOT NULL REFERENCES users(id),
-  kind TEXT NOT NULL,
-  tickets INTEGER NOT NULL DEFAULT 0,
-  amount_micro INTEGER NOT NULL DEFAULT 0,
-  created_at INTEGER NOT NULL,
-  description TEXT NOT NULL DEFAULT ''
-);
+CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, kind TEXT NOT NULL, tickets INTEGER NOT NULL DEFAULT 0, amount_micro INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS history_by_user ON history (user_id, kind, created_at);
 )SQL";
 
@@ -181,10 +173,11 @@ AdRewardOutcome Store::RewardAd(const AdRewardRequest& req, int64_t now) {
   };
 
   {
-    Stmt c(db_,
-           "SELECT 1 FROM ad_challenges WHERE token = ? AND user_id = ? AND device_id = ? AND used = 0 "
-           "AND expires_at > ?");
-    c.Bind(1, req.challenge_token).Bind(2, user->id).Bind(3, req.device_id).Bind(4, now);
+    // Any unused challenge of the user, whichever device fetched it: the token check cannot tell
+    // devices apart (it carries no device id), so a challenge held from another phone makes it
+    // answer "valid" and this phone would otherwise never fetch one of its own.
+    Stmt c(db_, "SELECT 1 FROM ad_challenges WHERE token = ? AND user_id = ? AND used = 0 AND expires_at > ?");
+    c.Bind(1, req.challenge_token).Bind(2, user->id).Bind(3, now);
     if (req.challenge_token.empty() || !c.Step()) return refuseKeepingNonce("Invalid or used challenge.");
   }
   {
@@ -212,15 +205,6 @@ AdRewardOutcome Store::RewardAd(const AdRewardRequest& req, int64_t now) {
                  .Bind(5, now)
                  .Run()
                  .ok;
-  if (reward.tickets > 0)
-    ok = ok && Stmt(db_,
-                    "INSERT INTO ticket_ledger (user_id, delta, reason, ref, created_at) VALUES (?, ?, ?, '', ?)")
-                   .Bind(1, user->id)
-                   .Bind(2, reward.tickets)
-                   .Bind(3, kAdRewardKind)
-                   .Bind(4, now)
-                   .Run()
-                   .ok;
   if (!ok || !txn.Commit()) return Refused("Please try again later.");
   return {true, "Reward granted", reward.tickets, reward.usdt_micro};
 }
@@ -228,14 +212,6 @@ AdRewardOutcome Store::RewardAd(const AdRewardRequest& req, int64_t now) {
 int64_t Store::AdNonceCount() {
   auto lock = db_.Lock();
   return Stmt(db_, "SELECT COUNT(*) FROM ad_nonces").FirstInt();
-}
-
-int64_t Store::HistoryCount(const std::string& lid, const std::string& kind) {
-  auto lock = db_.Lock();
-  return Stmt(db_, "SELECT COUNT(*) FROM history h JOIN users u ON u.id = h.user_id WHERE u.lid = ? AND h.kind = ?")
-      .Bind(1, lid)
-      .Bind(2, kind)
-      .FirstInt();
 }
 
 }  // namespace kestrova::backend

@@ -2,6 +2,8 @@
 // popup shown before the first ad, the reward popup and the panel shown while the reward is being
 // credited, with the scene's copy of the rewarded-ad manager.
 #include "Scripts/ads/WatchAdManager.h"
+#include "Scripts/feedback/SoundClips.h"
+#include "Scripts/feedback/SoundManager.h"
 #include "Scripts/session/userDataScript.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
@@ -69,6 +71,16 @@ void AddRewardedAd(Engine& e, GameObject* canvas, userDataScript* profile) {
   GameObject* loadingBox = nullptr;
   GameObject* loading = Dimmed(e, canvas, "AdLoadingRewardPanel", {70, 400, 400, 140}, &loadingBox);
   Label(e, loadingBox, "Text", "Crediting your reward…", {0, 44, 400, 50}, 24, palette::kText, FontStyle::Bold);
+
+  // The reward popup's sound plays through the scene's sound manager; a scene that has one already
+  // keeps the first, and this one removes itself.
+  GameObject* sounds = Node(e, canvas, "AdSoundManager", {});
+  auto* soundManager = sounds->AddComponent<SoundManager>();
+  soundManager->sfxSource = sounds->AddComponent<AudioSource>();
+  soundManager->popupDefault = SoundClips::PopupDefault();
+  soundManager->popupInfo = SoundClips::PopupInfo();
+  soundManager->popupWarning = SoundClips::PopupWarning();
+  soundManager->popupSuccess = SoundClips::PopupSuccess();
 
   auto* manager = Node(e, nullptr, "WatchAdManager", {})->AddComponent<WatchAdManager>();
   manager->watchAdButton = watch;

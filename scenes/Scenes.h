@@ -90,7 +90,8 @@ GameObject* AddSettingsPopup(Engine& e, GameObject* canvas, std::function<void()
 ToastManager* AddToastPanel(Engine& e, GameObject* canvas);
 // Makes a label tappable: a tap copies its text and shows the toast.
 CopyToClipboard* MakeCopyable(Text* label);
-// The "Sound ON"/"Music ON" text buttons side by side in `rect` under `parent`.
+// The "Sound ON"/"Music ON" text buttons side by side in `rect` under `parent`, with a sound
+// manager for the scene's popup sounds.
 SoundMusicToggleUI* AddSoundMusicButtons(Engine& e, GameObject* parent, UiRect rect);
 
 }  // namespace kestrova::scenes

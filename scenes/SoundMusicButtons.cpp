@@ -1,4 +1,6 @@
-// The Sound and Music text buttons.
+// The Sound and Music text buttons, with the scene's popup sounds that the Sound button switches.
+#include "Scripts/feedback/SoundClips.h"
+#include "Scripts/feedback/SoundManager.h"
 #include "Scripts/feedback/SoundMusicToggleUI.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
@@ -23,6 +25,15 @@ Text* TextButton(Engine& e, GameObject* parent, const std::string& name, const s
 }  // namespace
 
 SoundMusicToggleUI* AddSoundMusicButtons(Engine& e, GameObject* parent, UiRect rect) {
+  // The scene's sound manager; when the scene builds another one, the first of them stays.
+  GameObject* sounds = Node(e, parent, "SoundManager", {});
+  auto* sound = sounds->AddComponent<SoundManager>();
+  sound->sfxSource = sounds->AddComponent<AudioSource>();
+  sound->popupDefault = SoundClips::PopupDefault();
+  sound->popupInfo = SoundClips::PopupInfo();
+  sound->popupWarning = SoundClips::PopupWarning();
+  sound->popupSuccess = SoundClips::PopupSuccess();
+
   GameObject* row = Node(e, parent, "SoundMusicButtons", rect);
   const float half = (rect.w - 12) / 2;
   auto* ui = row->AddComponent<SoundMusicToggleUI>();

@@ -73,7 +73,10 @@ void DesktopNotifier::Run() {
       item.why = unavailableWhy;
     } else {
       // An icon name the desktop does not know is simply not drawn.
-      NotifyNotification* n = notify_notification_new(item.title.c_str(), item.text.c_str(), item.icon.c_str());
+      // Desktops read the body as markup: the server's text is shown as text, never as links or images.
+      gchar* body = g_markup_escape_text(item.text.c_str(), -1);
+      NotifyNotification* n = notify_notification_new(item.title.c_str(), body, item.icon.c_str());
+      g_free(body);
       GError* error = nullptr;
       item.shown = notify_notification_show(n, &error);
       if (!item.shown) item.why = error && error->message ? error->message : "the desktop refused it";

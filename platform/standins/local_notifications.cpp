@@ -24,6 +24,7 @@ CREATE TABLE IF NOT EXISTS delivered (
 )";
 
 constexpr int kDeliveriesKept = 200;
+constexpr int kMaxPending = 500;
 constexpr int64_t kMicrosPerMinute = 60LL * 1000000;
 
 // A prepared statement that finalises itself.
@@ -97,6 +98,9 @@ StandinLocalNotifications::StandinLocalNotifications(const std::string& path, co
   }
   db_ = db;
   sqlite3_busy_timeout(db_, 2000);
+  // A write-ahead log keeps each schedule call cheap on the main loop; it still survives a crash
+  // of the app.
+  if (path != ":memory:") Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   if (!Exec(kSchema)) {
     error_ = sqlite3_errmsg(db_);
     sqlite3_close(db_);
@@ -130,10 +134,17 @@ void StandinLocalNotifications::CancelAll() {
   if (!db_) return;
   Statement(db_, "DELETE FROM scheduled").Run();
   nextDue_ = INT64_MAX;
+  fullReported_ = false;
 }
 
 int StandinLocalNotifications::Schedule(const LocalNotification& n, const std::string& channelId) {
   if (!db_) return -1;
+  // Like a phone's service, it keeps a bounded number of pending notifications per app.
+  if (Statement count(db_, "SELECT COUNT(*) FROM scheduled"); count.Step() && count.Int(0) >= kMaxPending) {
+    if (!fullReported_) LogWarning("Notifications: the schedule is full; further notifications are not kept");
+    fullReported_ = true;
+    return -1;
+  }
   Statement s(db_,
               "INSERT INTO scheduled (channel_id, title, text, small_icon, fire_time_utc, repeat_minutes) "
               "VALUES (?, ?, ?, ?, ?, ?)");

@@ -6,6 +6,7 @@
 //   delivered(id INTEGER PRIMARY KEY AUTOINCREMENT, notification_id, title, text, delivered_at_utc)
 // While the app runs, the main loop calls DeliverDue(): a due notification goes to the presenter
 // (the desktop's notification service) and is noted in `delivered` (the latest 200 rows are kept).
+// At most 500 notifications are pending at a time; Schedule answers -1 beyond that.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +86,7 @@ class StandinLocalNotifications final : public LocalNotifications {
   sqlite3* db_ = nullptr;
   std::string error_;
   int64_t nextDue_ = INT64_MAX;
+  bool fullReported_ = false;
 };
 
 }  // namespace kestrova

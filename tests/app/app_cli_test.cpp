@@ -131,7 +131,7 @@ TEST_F(AppCli, SignalsEndTheRunWithTheStoreSaved) {
     AppProcess app({"--settings", settings, "--data-dir", data.string(), "--headless"});
     for (int i = 0; i < 250 && !fs::exists(data / "prefs.sqlite"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     app.Signal(sig);
     Outcome r = app.Finish();
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -127,6 +127,7 @@ TEST_F(NavigationTest, PopupHandlersShowAndHideTheirObject) {
 }
 
 TEST_F(NavigationTest, OpeningTheWithdrawalPopupAlwaysStartsEmpty) {
+  prefs().SetInt("withdraw_enabled", 1);  // the server's settings allow withdrawals
   Open("wallletScene");
   const std::string popup = "Canvas/WithdrawPopup";
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -220,10 +221,11 @@ TEST_F(NavigationTest, TheMiniGameLaunchStoresTheSceneToReturnTo) {
     EXPECT_EQ(Scene(), "FlappyGameMainMenu");
 
     // Leaving the play scene returns to that build index.
-    ASSERT_TRUE(Press("Canvas/PlayButton"));
-    LetSceneLoad();
+    ASSERT_TRUE(Press("Canvas/MenuCard/PlayButton"));
+    Advance(1);  // the loading panel's short waits
     ASSERT_EQ(Scene(), "FlappyGame");
-    ASSERT_TRUE(Press("Canvas/MenuButton"));
+    Object("Canvas/GameOverPanel")->SetActive(true);
+    ASSERT_TRUE(Press("Canvas/GameOverPanel/BackButton"));
     Step();
     EXPECT_EQ(engine->activeSceneIndex(), index);
     EXPECT_EQ(Scene(), from);
