@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <unordered_map>
+
 #include "backend/store.h"
 #include "backend/utc_time.h"
 
@@ -44,15 +47,24 @@ std::vector<RaffleView> Store::RafflesWhere(Db& db, const char* where,
       out.push_back(std::move(r));
     }
   }
-  // One statement for every raffle's prizes, each an index lookup.
+  if (out.empty()) return out;
+  // The prizes of every raffle found, in one pass over the prize index between the lowest and the
+  // highest id found (raffles in that range that were not found are skipped).
+  int64_t lo = out.front().id, hi = lo;
+  for (const RaffleView& r : out) {
+    lo = std::min(lo, r.id);
+    hi = std::max(hi, r.id);
+  }
+  std::unordered_map<int64_t, RaffleView*> byId;
+  byId.reserve(out.size());
+  for (RaffleView& r : out) byId.emplace(r.id, &r);
   Stmt p(db,
-         "SELECT prize_rank, amount_micro, prize_type FROM prizes WHERE raffle_id = ? "
-         "ORDER BY prize_rank, id");
-  for (RaffleView& r : out) {
-    p.Reset();
-    p.Bind(1, r.id);
-    while (p.Step())
-      r.prizes.push_back({static_cast<int>(p.Int(0)), p.Int(1), p.Text(2)});
+         "SELECT raffle_id, prize_rank, amount_micro, prize_type FROM prizes "
+         "WHERE raffle_id BETWEEN ? AND ? ORDER BY raffle_id, prize_rank, id");
+  p.Bind(1, lo).Bind(2, hi);
+  while (p.Step()) {
+    auto it = byId.find(p.Int(0));
+    if (it != byId.end()) it->second->prizes.push_back({static_cast<int>(p.Int(1)), p.Int(2), p.Text(3)});
   }
   return out;
 }

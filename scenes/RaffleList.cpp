@@ -28,16 +28,13 @@ class VerticalStack : public Component {
   float itemHeight = 40;
   float gap = 0;
 
+  // Every frame, and only the live rows: a list rebuilt with as many rows as before (the old ones
+  // still waiting to go at the frame's end) must not leave its new rows stacked at the top.
   void Update() override {
-    const auto& children = gameObject().children();
-    if (children.size() == laidOutCount_) return;
     int i = 0;
-    for (GameObject* child : children) child->rect.y = static_cast<float>(i++) * (itemHeight + gap);
-    laidOutCount_ = children.size();
+    for (GameObject* child : gameObject().children())
+      if (child->alive()) child->rect.y = static_cast<float>(i++) * (itemHeight + gap);
   }
-
- private:
-  size_t laidOutCount_ = static_cast<size_t>(-1);
 };
 
 // A scroll view at `rect` under `parent` with its content; returns the content.

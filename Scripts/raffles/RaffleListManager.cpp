@@ -235,6 +235,14 @@ Task RaffleListManager::LoadImageFromURL(std::string url, Ref<Image> targetImage
     if (targetImage) targetImage->sprite = SpriteFromTexture(std::move(shared));
     co_return;
   }
+  if (!cache.CanStartDownload()) {
+    WaitUntil turn{[&cache] { return cache.CanStartDownload(); }};
+    co_await turn;
+    if (auto shared = cache.Find(url, w, h)) {
+      if (targetImage) targetImage->sprite = SpriteFromTexture(std::move(shared));
+      co_return;
+    }
+  }
   HttpRequest request;
   request.method = "GET";
   request.url = url;
@@ -244,9 +252,13 @@ Task RaffleListManager::LoadImageFromURL(std::string url, Ref<Image> targetImage
     ImageCache& cache;
     std::string url;
     int w, h;
-    ~PendingMark() { cache.SetPending(url, w, h, false); }
+    ~PendingMark() {
+      cache.SetPending(url, w, h, false);
+      cache.DownloadEnded();
+    }
   };
   cache.SetPending(url, w, h, true);
+  cache.DownloadStarted();
   HttpResponse reply;
   {
     PendingMark mark{cache, url, w, h};

@@ -36,6 +36,13 @@ class ImageCache {
   bool Pending(const std::string& url, int w, int h) const;
   void SetPending(const std::string& url, int w, int h, bool pending);
 
+  // Downloads of image bytes at a time: each body is held whole until decoded, so they count
+  // against memory too.
+  static constexpr int kMaxDownloads = 4;
+  bool CanStartDownload() const { return downloads_ < kMaxDownloads; }
+  void DownloadStarted() { ++downloads_; }
+  void DownloadEnded() { --downloads_; }
+
   size_t liveBytes() const { return state_->live; }
   size_t budgetBytes() const { return state_->budget; }
 
@@ -49,6 +56,7 @@ class ImageCache {
   std::shared_ptr<State> state_;
   std::map<std::string, std::weak_ptr<Texture>> textures_;
   std::set<std::string> pending_;
+  int downloads_ = 0;
 };
 
 }  // namespace kestrova
