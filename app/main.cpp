@@ -19,7 +19,9 @@
 #include "platform/log.h"
 #include "platform/services.h"
 #include "platform/settings.h"
+#include "platform/shell/main_loop.h"
 #include "platform/shell/window.h"
+#include "platform/standins/airplane_http.h"
 #include "platform/standins/android_bridge.h"
 #include "platform/standins/install_referrer.h"
 #include "platform/standins/desktop_notifier.h"
@@ -113,7 +115,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrova: cannot open %s: %s\n", prefsPath.c_str(), prefs.error().c_str());
     return 2;
   }
-  CurlHttpClient http(clock, settings.ca_file);
+  CurlHttpClient network(clock, settings.ca_file);
+  // In airplane mode every request fails as a transport error, as on a phone.
+  AirplaneModeHttpClient http(network, [&settings] { return settings.airplane_mode; });
   LinuxDeviceInfo device(settings, dataDir);
   StandinAndroidBridge android(settings);
   StandinInstallReferrer referrer(settings);
@@ -153,23 +157,10 @@ int main(int argc, char** argv) {
     LogInfo("Kestrova " + settings.app_version + " started (" + (window ? "window" : "headless") + "); data folder " +
             dataDir);
 
-    while (!g_stop) {
-      double frameStart = clock.Now();
-      // Closing the window ends the app the way SIGINT does.
-      if (window && !window->PumpEvents()) break;
-      engine.Tick();
-      // Due notifications appear while the app runs, as the phone's service would show them.
-      notifications.DeliverDue();
-      if (window) window->Render();
-      int fps = engine.targetFrameRate() > 0 ? engine.targetFrameRate() : 30;
-      double frameEnd = frameStart + 1.0 / fps;
-      for (double left = frameEnd - clock.Now(); left > 0 && !g_stop; left = frameEnd - clock.Now()) {
-        if (http.InFlight() > 0)
-          http.Wait(left);
-        else
-          std::this_thread::sleep_for(std::chrono::duration<double>(left));
-      }
-    }
+    // Closing the window ends the app the way SIGINT does. Due notifications appear while the app
+    // runs, as the phone's service would show them.
+    shell::RunMainLoop(engine, window.get(), http, clock, [] { return g_stop.load(); },
+                       [&notifications] { notifications.DeliverDue(); });
     prefs.Save();
     window.reset();
     services.device = &device;

@@ -18,11 +18,13 @@ std::shared_ptr<Api> InstallApi(httplib::Server& svr, Store& store, const ApiCon
   svr.Get("/probe", [](const httplib::Request&, httplib::Response& res) { SendText(res, "ok"); });
   api->InstallAccountRoutes(svr);
   api->InstallRaffleRoutes(svr);
+  api->InstallMinigameRoutes(svr);
   api->InstallAdRoutes(svr);
   api->InstallMissionRoutes(svr);
   api->InstallWalletRoutes(svr);
   api->InstallPeriodicRoutes(svr);
   api->InstallNotificationRoutes(svr);
+  api->InstallSiteRoutes(svr);
   return api;
 }
 

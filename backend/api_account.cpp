@@ -24,6 +24,7 @@ bool Need(const Request& req, Response& res,
 }
 
 json UserNotFound() { return {{"status", "error"}, {"message", "User not found"}}; }
+json Banned() { return {{"status", "error"}, {"message", "This account is banned."}}; }
 
 // Balances go out as numbers with at most 4 decimals (the app shows no more).
 double BalanceNumber(int64_t micro) { return std::round(static_cast<double>(micro) / 100.0) / 10000.0; }
@@ -68,6 +69,7 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
   svr.Post(b + "auto_login_log.php", keyed([this](const Request& req, Response& res) {
     std::string email, lid;
     if (!Need(req, res, {{"email", &email}, {"lid", &lid}})) return;
+    if (auto u = store_.FindUserByPair(email, lid); u && u->banned) return SendJson(res, Banned());
     if (!store_.LogLogin(email, lid, "auto_login", Now())) return SendJson(res, UserNotFound());
     SendJson(res, {{"status", "success"}});
   }));
@@ -125,8 +127,7 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
       attempt->Failed(now);
       return SendJson(res, {{"status", "error"}, {"message", "Wrong email or password."}});
     }
-    if (login->banned)
-      return SendJson(res, {{"status", "error"}, {"message", "This account is banned."}});
+    if (login->banned) return SendJson(res, Banned());
     attempt->Succeeded();
     store_.LogLogin(email, login->lid, "login", now);
     SendJson(res, {{"status", "success"}, {"lid", login->lid}});
@@ -171,6 +172,7 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
     auto flag = [](const std::string& v) { return v == "1" ? 1 : v == "0" ? 0 : -1; };
     int p = flag(privacy), t = flag(terms);
     if (p < 0 || t < 0) return SendBadRequest(res, "privacy_agreed and terms_agreed must be 0 or 1");
+    if (auto u = store_.FindUserByPair(email, lid); u && u->banned) return SendJson(res, Banned());
     if (!store_.UpdateConsent(email, lid, p, t, Now())) return SendJson(res, UserNotFound());
     SendJson(res, {{"status", "success"}});
   }));

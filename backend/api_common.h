@@ -189,11 +189,13 @@ class Api {
 
   void InstallAccountRoutes(httplib::Server& svr);
   void InstallRaffleRoutes(httplib::Server& svr);
+  void InstallMinigameRoutes(httplib::Server& svr);
   void InstallAdRoutes(httplib::Server& svr);
   void InstallMissionRoutes(httplib::Server& svr);
   void InstallWalletRoutes(httplib::Server& svr);
   void InstallPeriodicRoutes(httplib::Server& svr);
   void InstallNotificationRoutes(httplib::Server& svr);
+  void InstallSiteRoutes(httplib::Server& svr);
 
   bool KeyOk(const httplib::Request& req) const {
     // The raw value: httplib's getter stops at a NUL, which would let "<key>\0junk" pass.

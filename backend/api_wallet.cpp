@@ -6,6 +6,7 @@
 #include "backend/api_common.h"
 #include "backend/utc_time.h"
 #include "backend/wallet_address.h"
+#include "platform/http.h"
 
 namespace kestrova::backend {
 namespace {
@@ -166,8 +167,16 @@ void Api::InstallWalletRoutes(httplib::Server& svr) {
   // The QR-code image service, at its own path and under the "qr/" root the run settings name.
   for (const char* path : {"/v1/create-qr-code/", "/qr/v1/create-qr-code/"}) {
     svr.Get(path, [](const Request& req, Response& res) {
-      auto size = ParseSize(req.has_param("size") ? req.get_param_value("size") : "200x200");
-      const std::string data = req.has_param("data") ? req.get_param_value("data") : "";
+      // The query as sent: a '+' in a form-style query value is a space, which httplib's own
+      // parameter reading keeps as '+'.
+      std::string sizeText = "200x200", data;
+      if (auto q = req.target.find('?'); q != std::string::npos) {
+        for (const auto& [name, value] : ParseForm(std::string_view(req.target).substr(q + 1))) {
+          if (name == "size") sizeText = value;
+          else if (name == "data") data = value;
+        }
+      }
+      auto size = ParseSize(sizeText);
       if (!size) return SendBadRequest(res, "size must be WxH, each side 21 to 1000");
       auto png = QrPng(data, size->first, size->second);
       if (!png) return SendBadRequest(res, "data must be 1 to 1024 bytes that fit the size");

@@ -144,6 +144,7 @@ Status Store::Migrate() {
   if (Status w = MigrateWallet(); !w) return w;
   if (st = MigrateDraws(); !st) return st;
   if (Status n = MigrateNotifications(); !n) return n;
+  if (Status mg = MigrateMinigame(); !mg) return mg;
   if (st = MigrateReadPath(); !st) return st;
   return Status::Ok();
 }
@@ -222,7 +223,11 @@ std::optional<UserRecord> Store::UserWhere(Db& db, const char* where,
   int index = 0;
   for (std::string_view p : params) s.Bind(++index, p);
   if (!s.Step()) return std::nullopt;
-  return ReadUser(s);
+  UserRecord u = ReadUser(s);
+  // A user found here is banned when the account is or a device linked to it is, so that every
+  // endpoint that identifies a user refuses both alike.
+  u.banned = AccountOrDeviceBanned(u);
+  return u;
 }
 
 std::optional<UserRecord> Store::FindUserByEmail(const std::string& email) {
@@ -395,7 +400,7 @@ bool Store::LogLogin(const std::string& email, const std::string& lid, const std
                      int64_t now) {
   auto lock = db_.Lock();
   auto user = UserWhere("email = ? AND lid = ?", {email, lid});
-  if (!user) return false;
+  if (!user || user->banned) return false;
   Txn txn(db_);
   Stmt(db_, "INSERT INTO login_log (user_id, kind, at) VALUES (?, ?, ?)")
       .Bind(1, user->id)
@@ -408,10 +413,11 @@ bool Store::LogLogin(const std::string& email, const std::string& lid, const std
 
 std::optional<LoginLookup> Store::FindLogin(const std::string& email) {
   auto lock = db_.Lock();
-  Stmt s(db_, "SELECT lid, password_hash, banned FROM users WHERE email = ?");
+  Stmt s(db_, "SELECT lid, password_hash FROM users WHERE email = ?");
   s.Bind(1, email);
   if (!s.Step()) return std::nullopt;
-  return LoginLookup{s.Text(0), s.Text(1), s.Int(2) != 0};
+  auto user = UserWhere("email = ?", {email});
+  return LoginLookup{s.Text(0), s.Text(1), user && user->banned};
 }
 
 RegisterOutcome Store::Register(const RegisterRequest& req, int64_t now) {
@@ -461,6 +467,8 @@ std::optional<std::string> Store::RandomRefCode() {
 bool Store::UpdateConsent(const std::string& email, const std::string& lid, int privacy, int terms,
                           int64_t now) {
   auto lock = db_.Lock();
+  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
+  if (!user || user->banned) return false;
   Stmt s(db_,
          "UPDATE users SET privacy_agreed = ?, terms_agreed = ?, consent_at = ? "
          "WHERE email = ? AND lid = ? AND banned = 0");

@@ -57,7 +57,7 @@ struct UserRecord {
   std::string api_key;
   int64_t balance_micro = 0;
   int64_t tickets = 0;
-  bool banned = false;
+  bool banned = false;  // the account is banned, or a device linked to it is
   std::optional<int64_t> referred_by;  // users.id of the referrer
   std::optional<int> privacy_agreed;
   std::optional<int> terms_agreed;
@@ -213,6 +213,26 @@ struct ProgressOutcome {
 struct JoinOutcome {
   std::string status;  // "success", "banned" or "error"
   std::string message;
+};
+
+// --- mini-game submissions (store_minigame.cpp)
+
+// What the server accepts of one mini-game run: the score's tickets at one per full 100 points,
+// no more than kMinigameMaxScorePerSecond points for each second since the user's previous
+// accepted run (at most kMinigameMaxRunSeconds), and at most kMinigameMaxRunsPerMinute runs a
+// minute. An ad bonus repeats the tickets of the user's latest run, once, within
+// kMinigameBonusWindowSeconds of it.
+inline constexpr int64_t kMinigameMaxScorePerSecond = 30;  // a pipe, a coin and a diamond every 4 s is 28
+inline constexpr int64_t kMinigameMaxRunSeconds = 1800;
+inline constexpr int64_t kMinigameMaxRunsPerMinute = 4;
+inline constexpr int64_t kMinigameBonusWindowSeconds = 15 * 60;
+// Nonces are kept this long, well past the time window of a signature.
+inline constexpr int64_t kMinigameNonceKeepSeconds = 3600;
+
+struct MinigameOutcome {
+  enum Kind { Credited, Replayed, UnknownUser, Banned, TooMany, Implausible, NoRun, EmailMismatch, Failed };
+  Kind kind = Failed;
+  int64_t tickets = 0;  // credited, when Credited
 };
 
 // How long an ended raffle that has not been drawn stays on the raffle list (shown closed).
@@ -422,7 +442,8 @@ class Store {
   bool UpdateConsent(const std::string& email, const std::string& lid, int privacy, int terms,
                      int64_t now);
   // Adds `amount` (clamped to 0..kMaxProgressAmount) to each of today's missions of the user whose
-  // type and sub-type match exactly, capped at the target; claimed missions are left alone.
+  // type and sub-type match exactly, capped at the target; claimed missions are left alone, and so
+  // are bonus missions, which count the day's claims (see ClaimMission).
   // Replies with the first matching mission. A banned user counts as unknown.
   ProgressOutcome UpdateProgress(const std::string& email, const std::string& lid,
                                              const std::string& type, const std::string& subType,
@@ -434,6 +455,13 @@ class Store {
   std::vector<RaffleView> CurrentPeriodicRaffles(int64_t now);
   JoinOutcome Join(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now);
 
+  // --- mini-game (store_minigame.cpp). Each is one transaction: a nonce or a session id is
+  // used once, and two copies of one request credit once.
+  MinigameOutcome SubmitMinigameScore(const std::string& lid, int64_t score, const std::string& sessionId,
+                                      const std::string& nonce, int64_t now);
+  // `email` ("" when not sent) must be the lid's own address; it never picks the user.
+  MinigameOutcome ClaimMinigameAdBonus(const std::string& lid, const std::string& email, int64_t tickets,
+                                       const std::string& nonce, int64_t now);
   // --- rewarded ads (store_ads.cpp)
   AdRewardConfig GetAdReward();
   Status SetAdReward(const AdRewardConfig& reward);
@@ -456,7 +484,8 @@ class Store {
   std::optional<std::vector<UserMissionView>> UserMissions(const std::string& email, const std::string& lid,
                                                            int64_t now);
   // Claims a completed mission of the current mission day once: marks it claimed, credits its
-  // prize and writes the history and ledger rows, all in one transaction.
+  // prize, writes the history and ledger rows and, for a mission that is no bonus, counts one
+  // toward the day's bonus missions, all in one transaction.
   ClaimOutcome ClaimMission(const std::string& email, const std::string& lid, int64_t missionId, int64_t now);
   // Direct state for the seed and tests: the user's row of a mission for the current day.
   Status SetMissionProgress(const std::string& lid, int64_t missionId, int64_t progress,
@@ -556,6 +585,8 @@ class Store {
                                       std::initializer_list<std::string_view> params);
   std::optional<int64_t> InsertRaffle(const NewRaffle& r);
   void EnsureMissions(int64_t userId, const std::string& day);
+  Status MigrateMinigame();  // store_minigame.cpp
+  bool UseMinigameNonce(const std::string& nonce, int64_t now);
   Status MigrateMissions();  // store_missions.cpp
   Status MigrateWallet();
   // Confirms the deposits found at least kDepositConfirmSeconds ago, crediting their users.

@@ -100,17 +100,18 @@ ProgressOutcome Store::UpdateProgress(const std::string& email, const std::strin
   struct Row {
     int64_t um_id;
     MissionState state;
+    bool bonus;
   };
   std::vector<Row> rows;
   {
     Stmt s(db_,
-           "SELECT um.id, m.id, m.type, m.title, um.progress, m.target, um.status "
+           "SELECT um.id, m.id, m.type, m.title, um.progress, m.target, um.status, m.is_bonus "
            "FROM user_missions um JOIN missions m ON m.id = um.mission_id "
            "WHERE um.user_id = ? AND um.day = ? AND m.active = 1 AND m.type = ? AND m.sub_type = ? "
            "ORDER BY m.id");
     s.Bind(1, user->id).Bind(2, day).Bind(3, type).Bind(4, subType);
     while (s.Step())
-      rows.push_back({s.Int(0), {s.Int(1), s.Text(2), s.Text(3), s.Int(4), s.Int(5), s.Text(6)}});
+      rows.push_back({s.Int(0), {s.Int(1), s.Text(2), s.Text(3), s.Int(4), s.Int(5), s.Text(6)}, s.Int(7) != 0});
   }
   if (rows.empty()) {
     txn.Commit();  // keeps today's assignment
@@ -118,7 +119,8 @@ ProgressOutcome Store::UpdateProgress(const std::string& email, const std::strin
   }
   const MissionState* reply = nullptr;
   for (Row& r : rows) {
-    if (r.state.status == "claimed") continue;
+    // Bonus missions count claims, which the claim itself records.
+    if (r.state.status == "claimed" || r.bonus) continue;
     r.state.progress = std::min(r.state.target, r.state.progress + amount);
     if (r.state.progress >= r.state.target) r.state.status = "completed";
     Stmt(db_, "UPDATE user_missions SET progress = ?, status = ? WHERE id = ?")
@@ -128,7 +130,7 @@ ProgressOutcome Store::UpdateProgress(const std::string& email, const std::strin
         .Run();
     if (!reply) reply = &r.state;
   }
-  if (!reply) reply = &rows.front().state;  // all claimed: report the first as it stands
+  if (!reply) reply = &rows.front().state;  // all claimed or bonus: report the first as it stands
   ProgressOutcome out{ProgressOutcome::Updated, *reply};
   if (!txn.Commit()) return {ProgressOutcome::NoMission, {}};
   return out;
@@ -200,6 +202,24 @@ ClaimOutcome Store::ClaimMission(const std::string& email, const std::string& li
             "VALUES (?, 'mission', ?, ?, ?, ?)");
   if (!hist.Bind(1, user->id).Bind(2, out.tickets).Bind(3, out.usdt_micro).Bind(4, out.title).Bind(5, now).Run())
     return Refused(ClaimOutcome::Failed);
+  // A claimed daily mission counts toward the day's bonus missions here, in the same step, so a
+  // list read right after the claim already shows it (the app's own bonus event is not counted).
+  bool claimedBonus = false;
+  {
+    Stmt b(db_, "SELECT is_bonus FROM missions WHERE id = ?");
+    b.Bind(1, missionId);
+    claimedBonus = b.Step() && b.Int(0) != 0;
+  }
+  if (!claimedBonus) {
+    Stmt bonus(db_,
+               "UPDATE user_missions SET "
+               "progress = MIN(progress + 1, (SELECT target FROM missions WHERE id = user_missions.mission_id)), "
+               "status = CASE WHEN progress + 1 >= (SELECT target FROM missions WHERE id = user_missions.mission_id) "
+               "THEN 'completed' ELSE status END "
+               "WHERE user_id = ? AND day = ? AND status <> 'claimed' "
+               "AND mission_id IN (SELECT id FROM missions WHERE is_bonus = 1 AND active = 1)");
+    if (!bonus.Bind(1, user->id).Bind(2, day).Run()) return Refused(ClaimOutcome::Failed);
+  }
   if (out.tickets != 0) {
     Stmt l(db_,
            "INSERT INTO ticket_ledger (user_id, delta, reason, ref, created_at) VALUES (?, ?, 'mission', ?, ?)");

@@ -253,21 +253,28 @@ std::optional<WalletHistory> Store::History(const std::string& email, const std:
          "ORDER BY created_at DESC, id DESC LIMIT ?");
   w.Bind(1, user->id).Bind(2, limit);
   while (w.Step()) out.withdrawals.push_back(ReadTx(w));
-  // Tickets: the shared credit rows that move tickets and the tickets spent on raffles.
+  // Tickets: the shared credit rows that move tickets, and the raffle entries and ticket prizes
+  // of the ticket ledger (the ledger's other rows repeat credit rows).
   Stmt t(db_,
          "SELECT kind, tickets, description, created_at FROM ("
          "  SELECT kind, tickets, description, created_at, 0 AS src, id FROM history "
          "    WHERE user_id = ? AND tickets <> 0"
          "  UNION ALL"
          "  SELECT reason, delta, 'Raffle #' || ref, created_at, 1, id FROM ticket_ledger "
-         "    WHERE user_id = ? AND delta <> 0"
+         "    WHERE user_id = ? AND delta <> 0 AND reason IN ('raffle_join', 'raffle_prize')"
          ") ORDER BY created_at DESC, src, id DESC LIMIT ?");
   t.Bind(1, user->id).Bind(2, user->id).Bind(3, limit);
   while (t.Step()) out.tickets.push_back(HistoryEntry{t.Text(0), t.Int(1), 0, t.Text(2), t.Int(3)});
+  // Income: the shared credit rows that pay USDT, and the money prizes of raffles.
   Stmt i(db_,
-         "SELECT kind, amount_micro, description, created_at FROM history WHERE user_id = ? AND amount_micro <> 0 "
-         "ORDER BY created_at DESC, id DESC LIMIT ?");
-  i.Bind(1, user->id).Bind(2, limit);
+         "SELECT kind, amount_micro, description, created_at FROM ("
+         "  SELECT kind, amount_micro, description, created_at, 0 AS src, id FROM history "
+         "    WHERE user_id = ? AND amount_micro <> 0"
+         "  UNION ALL"
+         "  SELECT 'raffle_prize', amount_micro, 'Raffle #' || raffle_id, won_at, 1, id FROM raffle_winners "
+         "    WHERE user_id = ? AND amount_micro <> 0 AND prize_type NOT IN ('ticket', 'tickets')"
+         ") ORDER BY created_at DESC, src, id DESC LIMIT ?");
+  i.Bind(1, user->id).Bind(2, user->id).Bind(3, limit);
   while (i.Step()) out.income.push_back(HistoryEntry{i.Text(0), 0, i.Int(1), i.Text(2), i.Int(3)});
   return out;
 }

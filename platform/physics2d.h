@@ -71,6 +71,8 @@ class Rigidbody2D : public Component {
   float gravityScale_ = 1;
 };
 
+// A collider's shape, offset and isTrigger are read when it first joins the world (its first
+// enable while a world lives); set them in the scene builder.
 class Collider2D : public Component {
  public:
   bool isTrigger = false;

@@ -86,8 +86,19 @@ class InputField : public Selectable {
   // User actions.
   bool Focus();
   void Blur();  // fires onEndEdit
-  bool Type(const std::string& utf8);  // appends at the caret (the end), within characterLimit
-  bool Backspace();
+  // Appends at the caret (the end), within characterLimit; replaces the selection when there is one.
+  bool Type(const std::string& utf8);
+  bool Backspace();  // deletes the selection, or the last character
+
+  // Selection: all of the text or none of it (the caret stays at the end). Focusing, blurring and
+  // setting the text clear it.
+  bool SelectAll();  // a user's Ctrl+A; false without focus
+  bool hasSelection() const { return selected_ && !text_.empty(); }
+  // What Ctrl+C copies: the selection, or "" when there is none or this is a password field
+  // (whose text never leaves it).
+  std::string selectedText() const;
+  // The button that Enter presses while this field has focus (the form's main button).
+  Ref<Button> submitButton;
   void ActivateInputField() { Focus(); }
   void DeactivateInputField() { Blur(); }
 
@@ -96,6 +107,7 @@ class InputField : public Selectable {
  private:
   std::string text_;
   bool focused_ = false;
+  bool selected_ = false;
 };
 
 class Toggle : public Selectable {
@@ -188,6 +200,20 @@ class ScrollView : public Component {
   float PageStep() const;
   void Apply();
   float offset_ = 0;
+};
+
+// Stacks the shown children of its object from the top, one below the other with `spacing`
+// between them, each as high as its own rect.h (or `itemHeight` when that is set). It lays them
+// out again whenever one comes, goes, hides, shows or changes height, so rows can be added and
+// removed freely; inside a ScrollView's content it makes the list the view scrolls.
+class VerticalLayout : public Component {
+ public:
+  float spacing = 0;
+  float itemHeight = 0;  // 0: each child's own height
+
+  void Update() override;
+  // Lays the children out now (Update does it when something changed).
+  void Layout();
 };
 
 // A point in reference-resolution units.

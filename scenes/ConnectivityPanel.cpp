@@ -6,8 +6,9 @@ namespace kestrova::scenes {
 
 using namespace scenekit;
 
-void AddConnectivityPanel(Engine& e, GameObject* canvas) {
-  GameObject* panel = Panel(e, canvas, "NoInternetPanel", {0, 0, kWidth, kHeight}, Color::Rgb(10, 12, 22, 235));
+GameObject* AddConnectivityPanel(Engine& e, GameObject* canvas) {
+  // Opaque and hidden until the probe fails: nothing of the screen behind shows through it.
+  GameObject* panel = Panel(e, canvas, "NoInternetPanel", {0, 0, kWidth, kHeight}, palette::kBackground, false);
   Label(e, panel, "Title", "No internet", {40, 330, 460, 60}, 34, palette::kText, FontStyle::Bold);
   Label(e, panel, "Message", "No internet connection. Please check your network.", {40, 400, 460, 90}, 22,
         palette::kMuted);
@@ -15,6 +16,7 @@ void AddConnectivityPanel(Engine& e, GameObject* canvas) {
   auto* checker = Node(e, canvas, "InternetChecker", {})->AddComponent<InternetChecker>();
   checker->noInternetPanel = panel;
   checker->retryButton = retry;
+  return panel;
 }
 
 }  // namespace kestrova::scenes

@@ -202,7 +202,7 @@ void BuildFlappyGame(Engine& e) {
   Label(e, over, "TicketCaption", "Tickets", {240, 80, 190, 30}, 20, palette::kMuted);
   Text* tickets = Label(e, over, "TicketText", "0", {240, 110, 190, 50}, 34, palette::kAccent, FontStyle::Bold);
   Text* collected = Label(e, over, "CollectedText", "", {20, 174, 420, 34}, 22, palette::kText);
-  Button* adButton = MakeButton(e, over, "RewardAdButton", "Watch an ad: double tickets", {40, 226, 380, 60}, Color::Rgb(46, 139, 62));
+  Button* adButton = MakeButton(e, over, "RewardAdButton", "Watch an ad: double tickets", {40, 226, 380, 60}, Color::Rgb(26, 98, 42));
   Button* restart = MakeButton(e, over, "RestartButton", "Play again", {40, 310, 180, 60}, palette::kButton);
   Button* back = MakeButton(e, over, "BackButton", "Back", {240, 310, 180, 60}, Color::Rgb(70, 78, 110));
   if (Text* t = ButtonLabel(adButton)) t->fontSize = 22;

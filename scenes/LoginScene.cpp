@@ -34,9 +34,9 @@ void BuildLoginScene(Engine& e) {
   GameObject* emailStep = StepPanel(e, canvas, "EmailStep", "Sign in or sign up",
                                     "Enter your e-mail address. We will sign you in or create your account.", true);
   login->emailInput = MakeInput(e, emailStep, "EmailInput", "you@example.com", {40, 330, 460, 64}, Content::EmailAddress);
-  MakeButton(e, emailStep, "LoginButton", "Continue", {120, 420, 300, 64})->onClick.Bind([login] {
-    login->OnLoginClicked();
-  });
+  // Enter in an input presses its step's main button.
+  login->emailInput->submitButton = MakeButton(e, emailStep, "LoginButton", "Continue", {120, 420, 300, 64});
+  login->emailInput->submitButton->onClick.Bind([login] { login->OnLoginClicked(); });
   login->emailStatusText = StatusLine(e, emailStep, "EmailStatusText", 500);
 
   GameObject* refCode = StepPanel(e, canvas, "RefCodePanel", "Create your account",
@@ -44,16 +44,16 @@ void BuildLoginScene(Engine& e) {
   login->refCodeInput = MakeInput(e, refCode, "RefCodeInput", "Referral code (optional)", {40, 330, 460, 64});
   login->randomRefButton = MakeButton(e, refCode, "RandomRefButton", "Random code", {40, 420, 220, 64}, palette::kPanel);
   login->randomRefButton->onClick.Bind([login] { login->GetRandomReferralCode(); });
-  MakeButton(e, refCode, "NextButton", "Next", {280, 420, 220, 64})->onClick.Bind([login] { login->OnRefCodeNext(); });
+  login->refCodeInput->submitButton = MakeButton(e, refCode, "NextButton", "Next", {280, 420, 220, 64});
+  login->refCodeInput->submitButton->onClick.Bind([login] { login->OnRefCodeNext(); });
   login->refCodeStatusText = StatusLine(e, refCode, "RefCodeStatusText", 500);
   login->refCodePanel = refCode;
 
   GameObject* passwordEntry = StepPanel(e, canvas, "PasswordEntryPanel", "Welcome back",
                                         "Enter the password you were given when you registered.", false);
   login->passwordInputField = MakeInput(e, passwordEntry, "PasswordInput", "Password", {40, 330, 460, 64}, Content::Password);
-  MakeButton(e, passwordEntry, "SubmitButton", "Sign in", {120, 420, 300, 64})->onClick.Bind([login] {
-    login->OnSubmitPassword();
-  });
+  login->passwordInputField->submitButton = MakeButton(e, passwordEntry, "SubmitButton", "Sign in", {120, 420, 300, 64});
+  login->passwordInputField->submitButton->onClick.Bind([login] { login->OnSubmitPassword(); });
   login->passwordStatusText = StatusLine(e, passwordEntry, "PasswordStatusText", 500);
   // Shown from the start (empty), so a server error written into it is seen too.
   login->errorText = StatusLine(e, passwordEntry, "ErrorText", 570);
@@ -67,6 +67,7 @@ void BuildLoginScene(Engine& e) {
     login->OnPasswordOk();
   });
   login->passwordPanel = issued;
+  login->consentStatusText = StatusLine(e, issued, "ConsentStatusText", 540);
 
   GameObject* banned = StepPanel(e, canvas, "BannedPanel", "Account suspended",
                                  "This account or device has been banned and can no longer use Kestrova.", false);

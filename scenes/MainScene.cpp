@@ -33,6 +33,8 @@ void BuildMainScene(Engine& e) {
   AddNavigationBar(e, canvas);
   AddRaffleList(e, canvas);
   AddPeriodicRaffles(e, canvas);
+  AddRewardPopups(e, canvas);
+  AddTicketPopup(e, canvas);
 }
 
 }  // namespace kestrova::scenes

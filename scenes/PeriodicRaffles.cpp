@@ -31,7 +31,6 @@ Row PeriodicRow(Engine& e, GameObject* panel, const std::string& name, const std
   r.entries = Label(e, row, "EntryTxt", "", {16, 50, 300, 28}, 18, palette::kMuted, FontStyle::Normal, TextAlign::Left);
   r.timer = Label(e, row, "TimerTxt", "", {16, 86, 260, 48}, 36, palette::kText, FontStyle::Bold, TextAlign::Left);
   r.join = MakeButton(e, row, "JoinBtn", "Join", {330, 86, 154, 52}, palette::kAccent);
-  ButtonLabel(r.join)->color = palette::kBackground;
   r.finalCountdown = Panel(e, row, "FinalCountdown", {16, 80, 468, 60}, Color::Rgb(90, 30, 30), false);
   Label(e, r.finalCountdown, "Text", "", {0, 0, 468, 60}, 40, palette::kText, FontStyle::Bold);
   r.waiting = Node(e, row, "WaitingTxt", {16, 80, 468, 60});
@@ -57,10 +56,9 @@ void AddPeriodicRaffles(Engine& e, GameObject* canvas) {
     return b;
   };
   // Beside the raffle list's heading, left of its page buttons.
-  Button* open = clicky(MakeButton(e, canvas, "PeriodicRafflesButton", "Daily · Weekly", {236, 350, 156, 32},
+  Button* open = clicky(MakeButton(e, canvas, "PeriodicRafflesButton", "Periodic", {236, 350, 156, 32},
                                    palette::kAccent));
   ButtonLabel(open)->fontSize = 16;
-  ButtonLabel(open)->color = palette::kBackground;
 
   GameObject* screen = Panel(e, canvas, "PeriodicRaffles", {0, 0, kWidth, kHeight - 84}, palette::kBackground, false);
   Label(e, screen, "Title", "PERIODIC RAFFLES", {20, 24, 400, 50}, 30, palette::kAccent, FontStyle::Bold, TextAlign::Left);
@@ -74,7 +72,7 @@ void AddPeriodicRaffles(Engine& e, GameObject* canvas) {
   Row weekly = PeriodicRow(e, panel, "WeeklyRow", "Weekly Raffle", 164);
   Row monthly = PeriodicRow(e, panel, "MonthlyRow", "Monthly Raffle", 328);
   Button* update = clicky(MakeButton(e, panel, "UpdateBtn", "Update counts", {20, 500, 240, 56}, palette::kButton));
-  Button* refresh = clicky(MakeButton(e, panel, "RefreshBtn", "Refresh", {280, 500, 240, 56}, Color::Rgb(54, 64, 100)));
+  Button* refresh = clicky(MakeButton(e, panel, "RefreshBtn", "Refresh", {280, 500, 240, 56}, palette::kSecondary));
   Button* invite = clicky(MakeButton(e, panel, "InviteBtn", "Invite friends", {20, 576, 500, 56}, palette::kPanel));
   panel->SetActive(false);
 
@@ -122,23 +120,21 @@ void AddPeriodicRaffles(Engine& e, GameObject* canvas) {
   GameObject* join = Dialog(e, screen, "JoinPopup", {40, 160, 460, 480}, &joinBox);
   Label(e, joinBox, "TitleTxt", "Join the raffle", {20, 16, 420, 44}, 28, palette::kAccent, FontStyle::Bold);
   Text* balance = Label(e, joinBox, "TicketBalanceTxt", "", {20, 70, 420, 30}, 20, palette::kMuted);
-  Button* minus = clicky(MakeButton(e, joinBox, "MinusBtn", "-", {20, 130, 100, 72}, Color::Rgb(54, 64, 100)));
+  Button* minus = clicky(MakeButton(e, joinBox, "MinusBtn", "-", {20, 130, 100, 72}, palette::kSecondary));
   InputField* amount = MakeInput(e, joinBox, "TicketAmountInput", "0", {130, 130, 200, 72},
                                  InputField::ContentType::IntegerNumber);
-  amount->interactable = false;  // shows the stepper's count; the stepper chooses it
-  Button* plus = clicky(MakeButton(e, joinBox, "PlusBtn", "+", {340, 130, 100, 72}, Color::Rgb(54, 64, 100)));
+  amount->characterLimit = 9;
+  Button* plus = clicky(MakeButton(e, joinBox, "PlusBtn", "+", {340, 130, 100, 72}, palette::kSecondary));
   Text* joinCount = Label(e, joinBox, "JoinRaffleTicketCount", "0", {20, 214, 420, 24}, 16, palette::kMuted);
   joinCount->gameObject().SetActive(false);
   Button* participate = clicky(MakeButton(e, joinBox, "ParticipateBtn", "Participate", {20, 260, 420, 64}, palette::kAccent));
-  ButtonLabel(participate)->color = palette::kBackground;
   Button* joinClose = clicky(MakeButton(e, joinBox, "CloseBtn", "Cancel", {20, 396, 420, 60}, palette::kDanger));
 
   GameObject* confirmBox = nullptr;
   GameObject* confirm = Dialog(e, screen, "ConfirmPopup", {40, 260, 460, 300}, &confirmBox);
   Text* confirmText = Label(e, confirmBox, "ConfirmTxt", "", {20, 24, 420, 150}, 24, palette::kText);
   Button* confirmButton = clicky(MakeButton(e, confirmBox, "ConfirmBtn", "Confirm", {240, 210, 200, 64}, palette::kAccent));
-  ButtonLabel(confirmButton)->color = palette::kBackground;
-  Button* cancelButton = clicky(MakeButton(e, confirmBox, "CancelBtn", "Cancel", {20, 210, 200, 64}, Color::Rgb(54, 64, 100)));
+  Button* cancelButton = clicky(MakeButton(e, confirmBox, "CancelBtn", "Cancel", {20, 210, 200, 64}, palette::kSecondary));
 
   GameObject* resultBoxInner = nullptr;
   GameObject* result = Dialog(e, screen, "ResultBox", {40, 300, 460, 260}, &resultBoxInner);

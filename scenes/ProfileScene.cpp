@@ -57,6 +57,7 @@ void BuildProfileScene(Engine& e) {
   buttons->settings = AddSettingsPopup(e, canvas, [buttons] { buttons->closeSettings(); });
   MakeCopyable(refCode);
   MakeCopyable(refLink);
+  AddProfileReferrals(e, canvas, buttons);
   AddToastPanel(e, canvas);
 }
 

@@ -21,36 +21,6 @@ constexpr float kCardGap = 6;
 constexpr int kCardsInView = 5;
 constexpr float kPrizeRowHeight = 34;
 
-// Stacks the children of its object from the top, one below the other (in a scroll view's
-// content, the view scrolls them).
-class VerticalStack : public Component {
- public:
-  float itemHeight = 40;
-  float gap = 0;
-
-  // Every frame, and only the live rows: a list rebuilt with as many rows as before (the old ones
-  // still waiting to go at the frame's end) must not leave its new rows stacked at the top.
-  void Update() override {
-    int i = 0;
-    for (GameObject* child : gameObject().children())
-      if (child->alive()) child->rect.y = static_cast<float>(i++) * (itemHeight + gap);
-  }
-};
-
-// A scroll view at `rect` under `parent` with its content; returns the content.
-GameObject* ScrollList(Engine& e, GameObject* parent, const std::string& name, UiRect rect, float itemHeight,
-                       float gap, ScrollView** viewOut = nullptr) {
-  GameObject* viewObj = Node(e, parent, name, rect);
-  auto* view = viewObj->AddComponent<ScrollView>();
-  GameObject* content = Node(e, viewObj, "Content", {0, 0, rect.w, 0});
-  auto* stack = content->AddComponent<VerticalStack>();
-  stack->itemHeight = itemHeight;
-  stack->gap = gap;
-  view->content = content;
-  if (viewOut) *viewOut = view;
-  return content;
-}
-
 GameObject* RaffleCard(Engine& e, GameObject* parent) {
   GameObject* card = Panel(e, parent, "RaffleCard", {0, 0, kCardWidth, kCardHeight}, palette::kPanel);
   Panel(e, card, "IconImg", {8, 7, 72, 72}, palette::kCardIcon);
@@ -108,14 +78,13 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
                           TextAlign::Left);
   Button* previous = clicky(MakeButton(e, area, "PreviousPage", "▲", {400, 2, 56, 32}, palette::kSecondary));
   Button* next = clicky(MakeButton(e, area, "NextPage", "▼", {464, 2, 56, 32}, palette::kSecondary));
-  ScrollView* listView = nullptr;
   GameObject* content = ScrollList(e, area, "ListView", {20, 42, kCardWidth, kCardsInView * (kCardHeight + kCardGap)},
-                                   kCardHeight, kCardGap, &listView);
-  listView->pageUpButton = previous;
-  listView->pageDownButton = next;
+                                   kCardGap, previous, next);
   GameObject* loading = Panel(e, area, "LoadingPanel", {20, 42, kCardWidth, 460}, palette::kBackground);
   Label(e, loading, "Text", "Loading raffles…", {0, 200, kCardWidth, 40}, 22, palette::kMuted);
   loading->SetActive(false);
+  // A list that could not be loaded says why where the cards would be.
+  Text* listStatus = Label(e, area, "ListStatusTxt", "", {20, 182, kCardWidth, 120}, 20, palette::kDanger);
 
   // --- details popup
   GameObject* detailsBox = nullptr;
@@ -134,7 +103,7 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
                       TextAlign::Left);
   Label(e, detailsBox, "PrizesCaption", "Prizes", {20, 400, 440, 30}, 22, palette::kText, FontStyle::Bold,
         TextAlign::Left);
-  GameObject* prizeList = ScrollList(e, detailsBox, "PrizeList", {20, 434, 440, 220}, kPrizeRowHeight, 0);
+  GameObject* prizeList = ScrollList(e, detailsBox, "PrizeList", {20, 434, 440, 220});
   Button* detailsClose = clicky(MakeButton(e, detailsBox, "CloseBtn", "Close", {160, 668, 160, 52}));
 
   auto* list = Node(e, canvas, "RaffleListManager", {})->AddComponent<RaffleListManager>();
@@ -155,6 +124,7 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
   list->prizeListParent = prizeList;
   list->prizeItemPrefab = PrizeRow;
   list->detailsCloseBtn = detailsClose;
+  list->listStatusTxt = listStatus;
 
   // --- join popup
   GameObject* joinBox = nullptr;
@@ -181,6 +151,8 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
   Text* jEntries = Label(e, joinBox, "ParticipationInfoTxt", "", {20, 350, 440, 32}, 22, palette::kAccent);
   Button* jClear = clicky(MakeButton(e, joinBox, "ClearBtn", "Clear", {20, 400, 140, 56}, palette::kSecondary));
   Button* jConfirm = clicky(MakeButton(e, joinBox, "ConfirmBtn", "Join", {180, 400, 280, 56}, palette::kAccent));
+  // Why a join did not go through, between the buttons.
+  Text* jStatus = Label(e, joinBox, "JoinStatusTxt", "", {20, 462, 440, 90}, 18, palette::kDanger);
   Button* jClose = clicky(MakeButton(e, joinBox, "CloseBtn", "Cancel", {20, 560, 440, 56}, palette::kDanger));
 
   // --- success popup and banned panel
@@ -220,6 +192,7 @@ void AddRaffleList(Engine& e, GameObject* canvas) {
   join->confirmBtn = jConfirm;
   join->closeBtn = jClose;
   join->bannedPanel = banned;
+  join->joinStatusTxt = jStatus;
 
   // --- sounds
   GameObject* sounds = Node(e, canvas, "SoundManager", {});

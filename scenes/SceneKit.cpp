@@ -51,6 +51,19 @@ Toggle* MakeToggle(Engine& e, GameObject* parent, const std::string& name, const
   return t;
 }
 
+GameObject* ScrollList(Engine& e, GameObject* parent, const std::string& name, UiRect rect, float gap,
+                       Button* pageUp, Button* pageDown, ScrollView** viewOut) {
+  GameObject* viewObj = Node(e, parent, name, rect);
+  auto* view = viewObj->AddComponent<ScrollView>();
+  GameObject* content = Node(e, viewObj, "Content", {0, 0, rect.w, 0});
+  content->AddComponent<VerticalLayout>()->spacing = gap;
+  view->content = content;
+  view->pageUpButton = pageUp;
+  view->pageDownButton = pageDown;
+  if (viewOut) *viewOut = view;
+  return content;
+}
+
 Text* ButtonLabel(Button* button) {
   if (!button) return nullptr;
   GameObject* t = button->gameObject().FindChild("Text");

@@ -27,6 +27,11 @@ Button* MakeButton(Engine& e, GameObject* parent, const std::string& name, const
 InputField* MakeInput(Engine& e, GameObject* parent, const std::string& name, const std::string& placeholder,
                       UiRect rect, InputField::ContentType type = InputField::ContentType::Standard);
 Toggle* MakeToggle(Engine& e, GameObject* parent, const std::string& name, const std::string& label, UiRect rect);
+// A list that scrolls (wheel, drag, and the two page buttons when given): a ScrollView at `rect`
+// named `name`, with a child "Content" whose shown children are stacked from the top with `gap`
+// between them. Put the rows into the returned content; `viewOut` receives the view.
+GameObject* ScrollList(Engine& e, GameObject* parent, const std::string& name, UiRect rect, float gap = 0,
+                       Button* pageUp = nullptr, Button* pageDown = nullptr, ScrollView** viewOut = nullptr);
 // The label of a button made by MakeButton.
 Text* ButtonLabel(Button* button);
 

@@ -59,7 +59,7 @@ void BuildFlappyGame(Engine& e);
 void RegisterScenes(Engine& e);
 
 // Adds the no-internet panel and its connectivity component under `canvas`.
-void AddConnectivityPanel(Engine& e, GameObject* canvas);
+GameObject* AddConnectivityPanel(Engine& e, GameObject* canvas);
 
 // Adds the raffle list (cards, details, join, success and banned popups) and the scene's sound
 // manager and click sounds under `canvas` of the home scene.
@@ -77,6 +77,17 @@ void AddPeriodicRaffles(Engine& e, GameObject* canvas);
 // tickets, missions, winners, wallet and profile scenes and the mini-game launcher. Returns the
 // bar's buttonScript so that the scene can wire its popups to the same copy.
 buttonScript* AddNavigationBar(Engine& e, GameObject* canvas);
+
+// Adds the won-tickets popup (hidden) and its component under `canvas`: when the scene starts it
+// announces the tickets the mini-game won since the last announcement.
+void AddTicketPopup(Engine& e, GameObject* canvas);
+
+// Fills the profile's "My referrals" popup (the invite link and the referral list) and adds the
+// invite hand-off that presses the profile's referral button; call after the profile is built.
+void AddProfileReferrals(Engine& e, GameObject* canvas, buttonScript* buttons);
+
+// Adds the home scene's reward popups (granted rewards, the ad reward) under `canvas`.
+void AddRewardPopups(Engine& e, GameObject* canvas);
 
 // Starts what lives for the whole run: the music manager with both areas' music, the
 // notification manager and the notification permission check (the first scene calls it).

@@ -23,56 +23,27 @@ namespace {
 constexpr float kRowWidth = 440;
 constexpr float kRowHeight = 72;
 constexpr float kRowGap = 6;
-constexpr int kRowsPerPage = 6;
+constexpr int kRowsInView = 6;
 const Color kRow = Color::Rgb(44, 52, 84);
 const Color kSection = Color::Rgb(44, 52, 84);
 
-// Stacks the rows of its object from the top and shows one page of them at a time, with
-// buttons for the pages before and after.
-class PagedRows : public Component {
+// Stacks the rows of its object from the top, one below the other (in a scroll view's content,
+// the view scrolls them), and shows `emptyText` while there is none.
+class HistoryRows : public Component {
  public:
-  float itemHeight = kRowHeight;
-  float gap = kRowGap;
-  int pageSize = kRowsPerPage;
-  Ref<Button> previousPage;
-  Ref<Button> nextPage;
-  Ref<Text> pageText;
-
-  void Start() override {
-    Ref<PagedRows> self = this;
-    if (previousPage) previousPage->onClick.AddListener([self] {
-        if (self && self->page_ > 0) --self->page_;
-      });
-    if (nextPage) nextPage->onClick.AddListener([self] {
-        if (self && (self->page_ + 1) * self->pageSize < self->count_) ++self->page_;
-      });
-  }
+  Ref<GameObject> emptyText;
 
   void Update() override {
     const auto& rows = gameObject().children();
-    if (rows.size() == laidOutCount_ && page_ == laidOutPage_) return;
-    count_ = static_cast<int>(rows.size());
-    if (page_ * pageSize >= count_) page_ = count_ > 0 ? (count_ - 1) / pageSize : 0;
+    if (rows.size() == laidOutCount_) return;
     int i = 0;
-    for (GameObject* row : rows) {
-      const int slot = i - page_ * pageSize;
-      row->rect.y = static_cast<float>(slot) * (itemHeight + gap);
-      row->SetActive(slot >= 0 && slot < pageSize);
-      ++i;
-    }
+    for (GameObject* row : rows) row->rect.y = static_cast<float>(i++) * (kRowHeight + kRowGap);
     laidOutCount_ = rows.size();
-    laidOutPage_ = page_;
-    const int pages = count_ == 0 ? 1 : (count_ + pageSize - 1) / pageSize;
-    if (previousPage) previousPage->interactable = page_ > 0;
-    if (nextPage) nextPage->interactable = (page_ + 1) * pageSize < count_;
-    if (pageText) pageText->text = count_ == 0 ? "No entries yet." : std::to_string(page_ + 1) + " / " + std::to_string(pages);
+    if (emptyText) emptyText->SetActive(rows.empty());
   }
 
  private:
-  int page_ = 0;
-  int count_ = 0;
   size_t laidOutCount_ = static_cast<size_t>(-1);
-  int laidOutPage_ = -1;
 };
 
 Text* RowLabel(Engine& e, GameObject* row, const char* name, UiRect rect, int size, Color color,
@@ -209,8 +180,9 @@ void BuildWalletScene(Engine& e) {
   GameObject* qr = Node(e, qrFrame, "QrImage", {0, 0, 200, 200});
   auto* qrImage = qr->AddComponent<RawImage>();
   qr->SetActive(false);
-  GameObject* addressPanel = Node(e, deposit, "AddressPanel", {30, 386, 440, 44});
-  InputField* addressField = MakeInput(e, addressPanel, "AddressInput", "", {0, 0, 440, 44});
+  // Low enough that a whole address fits the field's width.
+  GameObject* addressPanel = Node(e, deposit, "AddressPanel", {30, 388, 440, 38});
+  InputField* addressField = MakeInput(e, addressPanel, "AddressInput", "", {0, 0, 440, 38});
   Button* copy = MakeButton(e, deposit, "CopyButton", "Copy address", {30, 442, 440, 56}, palette::kButton);
   Label(e, deposit, "NoticeHint", "Sent USDT to this address? Tell us, and we look for it:", {30, 510, 440, 44}, 16,
         palette::kMuted);
@@ -244,7 +216,7 @@ void BuildWalletScene(Engine& e) {
   GameObject* withdraw = SimplePopup(e, canvas, "WithdrawPopup", "Withdraw", [buttons] { buttons->closeWithdrawPopup(); });
   buttons->amountInput = MakeInput(e, withdraw, "AmountInput", "Amount (USDT)", {30, 100, 440, 56},
                                    InputField::ContentType::DecimalNumber);
-  buttons->addressInput = MakeInput(e, withdraw, "AddressInput", "Wallet address", {30, 176, 440, 44});
+  buttons->addressInput = MakeInput(e, withdraw, "AddressInput", "Wallet address", {30, 176, 440, 38});
   Ref<InputField> withdrawAddress = buttons->addressInput;
   MakeButton(e, withdraw, "PasteButton", "Paste address", {30, 232, 440, 52}, Color::Rgb(54, 64, 100))
       ->onClick.Bind([withdrawAddress] {
@@ -311,18 +283,22 @@ void BuildWalletScene(Engine& e) {
   for (Tab& t : tabs) {
     Button* b = MakeButton(e, history, t.button, t.caption, {x, 86, 106, 48}, Color::White());
     Text* caption = ButtonLabel(b);
-    caption->fontSize = 16;
+    caption->fontSize = 15;
+    caption->wrap = false;
     auto onClick = t.onClick;
     b->onClick.Bind([hm, onClick] {
       if (hm) ((*hm).*onClick)();
     });
     x += 112;
     GameObject* page = Node(e, history, t.page, {30, 146, 440, 540});
-    GameObject* content = Node(e, page, "Content", {0, 0, kRowWidth, kRowsPerPage * (kRowHeight + kRowGap)});
-    auto* rows = content->AddComponent<PagedRows>();
-    rows->previousPage = MakeButton(e, page, "PreviousPage", "▲", {0, 480, 80, 48}, Color::Rgb(54, 64, 100));
-    rows->nextPage = MakeButton(e, page, "NextPage", "▼", {360, 480, 80, 48}, Color::Rgb(54, 64, 100));
-    rows->pageText = Label(e, page, "PageText", "", {90, 480, 260, 48}, 18, palette::kMuted);
+    GameObject* listObj = Node(e, page, "List", {0, 0, kRowWidth, kRowsInView * (kRowHeight + kRowGap)});
+    auto* list = listObj->AddComponent<ScrollView>();
+    GameObject* content = Node(e, listObj, "Content", {0, 0, kRowWidth, 0});
+    list->content = content;
+    list->pageUpButton = MakeButton(e, page, "PageUpButton", "▲", {0, 480, 80, 48}, Color::Rgb(54, 64, 100));
+    list->pageDownButton = MakeButton(e, page, "PageDownButton", "▼", {360, 480, 80, 48}, Color::Rgb(54, 64, 100));
+    auto* stack = content->AddComponent<HistoryRows>();
+    stack->emptyText = &Label(e, page, "EmptyText", "No entries yet.", {0, 180, kRowWidth, 40}, 18, palette::kMuted)->gameObject();
     page->SetActive(false);
     *t.prefabSlot = t.prefab;
     *t.content = content;

@@ -1,8 +1,8 @@
-// The winners scene: the latest winners as cards, one page at a time, and the winners panel,
+// The winners scene: the latest winners as scrolling cards, and the winners panel,
 // which fetches its list again each time it opens.
 #include "Scripts/raffles/WinnerListManager.h"
 #include "Scripts/raffles/WinnersPanelManager.h"
-#include "scenes/PagedList.h"
+#include "scenes/RowStack.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 #include "scenes/StandinScreen.h"
@@ -45,15 +45,12 @@ void BuildWinnerScene(Engine& e) {
   Label(e, area, "Title", "LATEST WINNERS", {0, 2, 220, 32}, 20, palette::kAccent, FontStyle::Bold, TextAlign::Left);
   Button* panelButton = MakeButton(e, area, "WinnersPanelButton", "All winners", {224, 2, 148, 32}, palette::kButton);
   ButtonLabel(panelButton)->fontSize = 18;
-  Button* previous = MakeButton(e, area, "PreviousPage", "▲", {380, 2, 56, 32}, Color::Rgb(54, 64, 100));
-  Button* next = MakeButton(e, area, "NextPage", "▼", {444, 2, 56, 32}, Color::Rgb(54, 64, 100));
-  GameObject* content = Node(e, area, "Content", {0, 44, kCardWidth, 7 * (kCardHeight + 8)});
-  auto* cards = content->AddComponent<PagedList>();
-  cards->itemHeight = kCardHeight;
-  cards->gap = 8;
-  cards->pageSize = 7;
-  cards->previousPage = previous;
-  cards->nextPage = next;
+  Button* previous = MakeButton(e, area, "PreviousPage", "▲", {380, 2, 56, 32}, palette::kSecondary);
+  Button* next = MakeButton(e, area, "NextPage", "▼", {444, 2, 56, 32}, palette::kSecondary);
+  // Where the first card goes; the cards cover it once there are any.
+  Label(e, area, "EmptyTxt", "No winners yet.", {0, 60, kCardWidth, 48}, 18, palette::kMuted);
+  GameObject* content =
+      ScrollingRows(e, area, "ListView", {0, 44, kCardWidth, 7 * (kCardHeight + 8)}, kCardHeight, 8, previous, next);
 
   auto* latest = Node(e, canvas, "WinnerListManager", {})->AddComponent<WinnerListManager>();
   latest->winnerCardPrefab = WinnerCard;
@@ -62,18 +59,12 @@ void BuildWinnerScene(Engine& e) {
   // The panel covers the screen above the navigation bar; its manager sits on it, so each
   // opening enables the manager and fetches afresh.
   GameObject* panel = SimplePopup(e, canvas, "WinnersPanel", "Winners", [] {});
+  panel->rect = {20, 116, 500, 744};  // over the list's heading and buttons too
   panel->FindChild("CloseButton")->GetComponent<Button>()->onClick.Bind([panel] { panel->SetActive(false); });
-  Button* rowsPrevious = MakeButton(e, panel, "PreviousPage", "▲", {340, 84, 56, 32}, Color::Rgb(54, 64, 100));
-  Button* rowsNext = MakeButton(e, panel, "NextPage", "▼", {404, 84, 56, 32}, Color::Rgb(54, 64, 100));
-  Text* rowsPage = Label(e, panel, "PageTxt", "", {20, 84, 200, 32}, 18, palette::kMuted, FontStyle::Normal, TextAlign::Left);
-  GameObject* rows = Node(e, panel, "Content", {20, 128, 460, 10 * (kItemHeight + 4)});
-  auto* rowList = rows->AddComponent<PagedList>();
-  rowList->itemHeight = kItemHeight;
-  rowList->gap = 4;
-  rowList->pageSize = 10;
-  rowList->previousPage = rowsPrevious;
-  rowList->nextPage = rowsNext;
-  rowList->pageLabel = rowsPage;
+  Button* rowsPrevious = MakeButton(e, panel, "PreviousPage", "▲", {360, 84, 56, 32}, palette::kSecondary);
+  Button* rowsNext = MakeButton(e, panel, "NextPage", "▼", {424, 84, 56, 32}, palette::kSecondary);
+  GameObject* rows = ScrollingRows(e, panel, "ListView", {20, 128, 460, 10 * (kItemHeight + 4)}, kItemHeight, 4,
+                                   rowsPrevious, rowsNext);
   auto* winners = panel->AddComponent<WinnersPanelManager>();
   winners->contentParent = rows;
   winners->winnerItemPrefab = WinnerRow;

@@ -71,6 +71,8 @@ void UserMissionLoader::Update() {
     SetShown(resetPanel, false);
     resetTriggered = false;
     LogInfo("Grace süresi bitti, panel kapandı. Yeni görevler yüklenebilir.");
+    // Yesterday's rows go now, so they never show again should the new day's load fail.
+    RemoveRows();
     StartLoad();
   }
 }

@@ -25,7 +25,7 @@ Task CheckRaffles::InitialRaffleSetup() {
   } else if (auto raffles = SuccessfulRaffles(reply.body); !raffles) {
     LogWarning("Başlangıç raffle verisi alınamadı: API başarısız.");
   } else {
-    for (const auto& [type, raffle] : raffles->items()) {
+    for (const auto& [type, raffle] : *raffles) {
       StoreRaffle(type, raffle);
       Prefs().Save();
       LogInfo("[" + type + "] İlk raffle bilgileri kaydedildi.");
@@ -52,7 +52,7 @@ Task CheckRaffles::CheckUntilNewRaffle(std::string raffleType) {
     HttpResponse reply = co_await SendRequest(BackendGet(BackendUrl("get_active_raffles.php"), false));
     if (reply.success) {
       auto raffles = SuccessfulRaffles(reply.body);
-      const Json* listed = raffles ? JsonMember(*raffles, raffleType) : nullptr;
+      const Json* listed = raffles ? ListedUnder(*raffles, raffleType) : nullptr;
       if (listed) {
         // Only a raffle other than the ended one ends the poll: a server that still lists the
         // ended raffle is asked again.

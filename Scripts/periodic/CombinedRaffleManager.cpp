@@ -65,7 +65,7 @@ Task CombinedRaffleManager::InitialRaffleSetup() {
     SetText(loadingText, "Failed to load raffles.");
     LogWarning("Failed to fetch raffles: " + reply.error);
   } else if (auto raffles = SuccessfulRaffles(reply.body)) {
-    for (const auto& [type, raffle] : raffles->items()) StoreRaffle(type, raffle);
+    for (const auto& [type, raffle] : *raffles) StoreRaffle(type, raffle);
     Prefs().Save();
     dailyEnd = ParseTime("raffle_daily_end");
     weeklyEnd = ParseTime("raffle_weekly_end");

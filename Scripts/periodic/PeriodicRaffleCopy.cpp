@@ -36,14 +36,28 @@ int64_t ParseTime(const std::string& key) {
   return ReadServerDateTime(Prefs().GetString(key, "")).value_or(kEarliestUtcMicros);
 }
 
-std::optional<Json> SuccessfulRaffles(const std::string& body) {
-  auto tree = ParseJsonObject(body);
-  if (!tree) return std::nullopt;
-  const Json* status = JsonMember(*tree, "status");
-  if (!status || !status->is_string() || status->get_ref<const std::string&>() != "success") return std::nullopt;
-  const Json* raffles = JsonMember(*tree, "raffles");
-  if (!raffles || !raffles->is_object()) return Json::object();
-  return *raffles;
+std::optional<ListedRaffles> SuccessfulRaffles(const std::string& body) {
+  // Read keeping the members' order: the device copy is written in the order the server lists.
+  auto tree = nlohmann::ordered_json::parse(body, nullptr, false);
+  if (tree.is_discarded() || !tree.is_object()) return std::nullopt;
+  auto status = tree.find("status");
+  if (status == tree.end() || !status->is_string() || status->get_ref<const std::string&>() != "success")
+    return std::nullopt;
+  ListedRaffles out;
+  auto raffles = tree.find("raffles");
+  if (raffles == tree.end() || !raffles->is_object()) return out;
+  for (const auto& [type, raffle] : raffles->items()) {
+    if (out.size() >= kMaxListedTypes) break;
+    if (!raffle.is_object() || type.empty() || type.size() > kMaxTypeLength) continue;
+    out.emplace_back(type, Json::parse(raffle.dump()));
+  }
+  return out;
+}
+
+const Json* ListedUnder(const ListedRaffles& listed, const std::string& type) {
+  for (const auto& [name, raffle] : listed)
+    if (name == type) return &raffle;
+  return nullptr;
 }
 
 std::string EntryText(int64_t totalEntries) { return "(" + std::to_string(totalEntries) + " participated)"; }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/json.h"
 
@@ -34,9 +36,17 @@ std::optional<int64_t> StoredEnd(std::string_view type);
 // not read, so its raffle counts as ended.
 int64_t ParseTime(const std::string& key);
 
-// A reply of the keyed raffle list whose status is "success": its `raffles` object (an empty
-// object when the member is missing or of another type); nullopt otherwise.
-std::optional<Json> SuccessfulRaffles(const std::string& body);
+// The raffles listed by a reply of the keyed raffle list whose status is "success", in the
+// reply's order: members of `raffles` that are objects, named by at most kMaxTypeLength bytes, the
+// first kMaxListedTypes of them (a hostile reply cannot fill the preference store or start a fetch
+// per member without end). Empty when `raffles` is missing or no object; nullopt when the reply
+// is not such a reply.
+inline constexpr size_t kMaxListedTypes = 16;
+inline constexpr size_t kMaxTypeLength = 64;
+using ListedRaffles = std::vector<std::pair<std::string, Json>>;
+std::optional<ListedRaffles> SuccessfulRaffles(const std::string& body);
+// The raffle listed under exactly `type`, or nullptr.
+const Json* ListedUnder(const ListedRaffles& listed, const std::string& type);
 
 // "({0} participated)".
 std::string EntryText(int64_t totalEntries);

@@ -86,6 +86,9 @@ void RaffleParticipationUI::OnInputValueChanged(const std::string& value) {
   const int32_t count = typed ? std::clamp(*typed, 0, availableTicketCount) : 0;
   selectedTicketCount = count;
   selectedTickets = count;
+  // A typed number beyond what the user holds (or below zero) shows the count it became.
+  if (typed && *typed != count && ticketAmountInputField)
+    ticketAmountInputField->SetTextWithoutNotify(std::to_string(count));
   if (participateButton) participateButton->interactable = selectedTickets > 0;
 }
 

@@ -71,6 +71,7 @@ void JoinPopupManager::OpenPopup(std::shared_ptr<RaffleData> raffle) {
   currentTickets = 0;
   SetText(joinTicketCountTxt, std::to_string(currentTickets));
   UpdateParticipationInfo();
+  SetText(joinStatusTxt, "");
   SetShown(joinPopup, true);
 }
 
@@ -110,17 +111,18 @@ void JoinPopupManager::OnConfirmClicked() {
   const int64_t tickets = entries * currentRaffle->ticket_cost;
   if (entries < 1 || tickets < 1) return;
   SetInteractable(confirmBtn, false);
-  StartCoroutine(JoinRaffleRequest(currentRaffle->id, tickets, currentRaffle->name, currentTickets));
+  SetText(joinStatusTxt, "");
+  StartCoroutine(JoinRaffleRequest(currentRaffle->id, tickets, currentRaffle->name));
 }
 
-Task JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std::string raffleName,
-                                         int32_t chosenTickets) {
+Task JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std::string raffleName) {
   Form form;
   form.Add("raffle_id", raffleId).Add("tickets", tickets).Add("lid", Prefs().GetString("lid", ""));
   HttpResponse reply = co_await SendRequest(BackendPostForm(BackendUrl("join_raffle.php"), form));
   SetInteractable(confirmBtn, true);
   if (!reply.success) {
     LogError("❌ API Error: " + reply.error);
+    SetText(joinStatusTxt, "❌ API Error: " + reply.error);
     co_return;
   }
   LogInfo("✅ API Response: " + reply.body);
@@ -128,6 +130,7 @@ Task JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std:
   auto response = ReadJoinResponse(reply.body, error);
   if (!response) {
     LogError("JSON parse error: " + error);
+    SetText(joinStatusTxt, "JSON parse error: " + error);
     co_return;
   }
   if (response->status == "success") {
@@ -136,7 +139,7 @@ Task JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std:
     if (auto* list = engine().FindObjectOfType<RaffleListManager>()) list->RefreshTotalEntriesOnly();
     ClosePopup();
     SetText(successMessageTxt,
-            "Successfully joined \"" + raffleName + "\" with " + std::to_string(chosenTickets) + " tickets!");
+            "Successfully joined \"" + raffleName + "\" with " + std::to_string(tickets) + " tickets!");
     SetShown(successPopup, true);
     if (SoundManager::Instance) SoundManager::Instance->PlayPopupSound("default");
     if (MissionReporter::Instance) StartCoroutine(MissionReporter::Instance->ReportAction("raffle", "", 1));
@@ -145,6 +148,7 @@ Task JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std:
     SetShown(bannedPanel, true);
   } else {
     LogWarning("⚠️ Join failed: " + response->message);
+    SetText(joinStatusTxt, "⚠️ Join failed: " + response->message);
   }
 }
 

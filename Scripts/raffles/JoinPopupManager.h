@@ -52,6 +52,8 @@ class JoinPopupManager : public Component {
 
  public:
   Ref<GameObject> bannedPanel;
+  // The popup's status line: why the last join did not go through (the text of its log line).
+  Ref<Text> joinStatusTxt;
 
   void Start() override;
 
@@ -64,9 +66,10 @@ class JoinPopupManager : public Component {
   void UpdateParticipationInfo();
   int64_t Entries() const;
   void OnConfirmClicked();
-  // `raffleName` and `chosenTickets` are those of the request sent: the success text names them,
-  // whatever the popup shows when the reply comes.
-  Task JoinRaffleRequest(int32_t raffleId, int64_t tickets, std::string raffleName, int32_t chosenTickets);
+  // `raffleName` and `tickets` are those of the request sent: the success text names the raffle
+  // and the tickets spent (whole entries times the cost), whatever the popup shows when the reply
+  // comes.
+  Task JoinRaffleRequest(int32_t raffleId, int64_t tickets, std::string raffleName);
   void ClosePopup();
 };
 

@@ -79,11 +79,14 @@ void RaffleListManager::Start() {
 }
 
 Task RaffleListManager::FetchRaffles() {
+  SetText(listStatusTxt, "");
   HttpResponse reply = co_await SendRequest(BackendGet(apiUrl));
-  if (!reply.success)
+  if (!reply.success) {
     LogError("Raffle list API error: " + reply.error);
-  else
+    SetText(listStatusTxt, "Raffle list API error: " + reply.error);
+  } else {
     ShowRaffleReply(reply.body);
+  }
   SetShown(loadingPanel, false);
 }
 
@@ -93,6 +96,7 @@ void RaffleListManager::ShowRaffleReply(const std::string& body) {
   std::string status = response ? response->status : std::string();
   if (status != "success") {
     LogError("Server error: " + status);
+    SetText(listStatusTxt, "Server error: " + status);
     return;
   }
   if (response->raffles.size() > kMaxRaffles) {

@@ -111,6 +111,8 @@ class RaffleListManager : public Component {
   Ref<GameObject> prizeListParent;
   Template prizeItemPrefab;
   Ref<Button> detailsCloseBtn;
+  // Where a failed list load is shown (the text of its log line); empty while the list is fine.
+  Ref<Text> listStatusTxt;
 
   void Start() override;
 

@@ -79,6 +79,7 @@ Task SettingsManager::UpdateSettingsAndCache() {
   HttpResponse reply = co_await SendRequest(BackendGet(apiUrl));
   if (!reply.success) {
     LogError("Settings fetch failed: " + reply.error);
+    if (statusText) statusText->text = "Settings fetch failed: " + reply.error;
     co_return;
   }
   auto root = ParseJson(reply.body);

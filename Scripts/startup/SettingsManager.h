@@ -27,6 +27,8 @@ class SettingsManager : public Component {
   Ref<GameObject> bannedPanel;
   Ref<GameObject> updatePanel;
   Ref<Text> maintenanceText;
+  // The boot screen's status line ("Loading…"): a failed settings fetch says so there too.
+  Ref<Text> statusText;
 
   void Start() override;
 

@@ -82,6 +82,7 @@ Task loginScript::CheckIfEmailExists(std::string checked) {
   HttpResponse reply = co_await SendRequest(BackendPostForm(apiUrl + "check_email.php", form));
   if (!reply.success) {
     LogError("API error: " + reply.error);
+    SetText(emailStatusText, "API error: " + reply.error);
     co_return;
   }
   const std::string answer = Trim(reply.body);
@@ -184,6 +185,7 @@ Task loginScript::GetRandomReferralCodeFromServer() {
   HttpResponse reply = co_await SendRequest(BackendGet(apiUrl + "get_random_refcode.php"));
   if (!reply.success) {
     LogError("Random ref code error: " + reply.error);
+    SetText(refCodeStatusText, "Random ref code error: " + reply.error);
     co_return;
   }
   if (refCodeInput) refCodeInput->SetText(Trim(reply.body));
@@ -231,8 +233,10 @@ void loginScript::OnPasswordOk() {
 Task loginScript::UpdatePrivacyTermsToServer(std::string sessionEmail, std::string lid) {
   if (!NetworkReachable()) {
     LogError("No internet connection. Cannot update Privacy/Terms.  Please check your network.");
+    SetText(consentStatusText, "No internet connection. Cannot update Privacy/Terms.  Please check your network.");
     co_return;
   }
+  SetText(consentStatusText, "");
   if (!Prefs().HasKey("AgreedPrivacyPolicy") || !Prefs().HasKey("AgreedTerms")) {
     // Nothing to upload; the session is stored, so the user goes on rather than waiting here.
     LogInfo("Privacy/Terms agreement not found in the preference store. Skipping the update.");

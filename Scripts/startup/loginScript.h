@@ -35,6 +35,8 @@ class loginScript : public Component {
   Ref<Text> emailStatusText;
   Ref<Text> refCodeStatusText;
   Ref<Text> passwordStatusText;
+  // The issued-password panel's status line: why the confirmation did not go on.
+  Ref<Text> consentStatusText;
 
   void Start() override;
 

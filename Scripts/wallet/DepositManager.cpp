@@ -7,6 +7,7 @@
 
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/WidgetHelpers.h"
+#include "Scripts/wallet/DepositNotifier.h"
 #include "Scripts/wallet/WalletFormats.h"
 #include "platform/core/image_decode.h"
 #include "platform/core/image_encode.h"
@@ -62,7 +63,11 @@ std::string DepositManager::QrPath() const { return (fs::path(Device().DataFolde
 void DepositManager::SetAddressControls(bool shown) {
   SetShown(addressPanel, shown);
   if (copyButton) copyButton->gameObject().SetActive(shown);
-  if (notifyButton) notifyButton->interactable = shown;
+  if (notifyButton) {
+    // A notice button that is counting down (or turned off) stays locked.
+    auto* notifier = notifyButton->gameObject().GetComponent<DepositNotifier>();
+    notifyButton->interactable = shown && !(notifier && notifier->locked());
+  }
 }
 
 void DepositManager::OpenDepositPopup() {

@@ -46,6 +46,20 @@ void DepositNotifier::Start() {
     });
   }
   CheckCooldownOnStart();
+  started = true;
+}
+
+void DepositNotifier::OnEnable() {
+  if (!started) return;
+  if (inFlight) {
+    // The answer was dropped with the hidden object: nothing was stored, the button is free.
+    inFlight = false;
+    SetInteractable(!disabledBySetting);
+  }
+  if (!isCoolingDown) return;
+  isCoolingDown = false;
+  CheckCooldownOnStart();
+  if (!isCoolingDown) StartCountdown(0);  // ended while hidden: the end of a countdown
 }
 
 void DepositNotifier::SetInteractable(bool value) {
@@ -84,6 +98,7 @@ void DepositNotifier::OnDepositButtonClick() {
     return;
   }
   SetText(statusText, Prefs().GetString("deposit_disabled_message", kDefaultDepositDisabledMessage));
+  disabledBySetting = true;
   SetInteractable(false);
 }
 

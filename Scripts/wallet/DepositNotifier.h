@@ -31,6 +31,8 @@ class DepositNotifier : public Component {
   const int32_t defaultCooldown = 10;
   bool isCoolingDown = false;
   bool inFlight = false;
+  bool disabledBySetting = false;
+  bool started = false;
   std::string email;
   std::string lid;
   TaskHandle countdown_{};
@@ -39,6 +41,9 @@ class DepositNotifier : public Component {
   static constexpr const char* kCooldownKey = "depositCooldownEndTime";
 
   void Start() override;
+  // Shown again after being hidden: a notice or countdown stopped on the way is picked up again
+  // from the stored end, so the button never stays locked.
+  void OnEnable() override;
 
   void OnDepositButtonClick();
   void CheckCooldownOnStart();
@@ -58,6 +63,9 @@ class DepositNotifier : public Component {
   Answer ReadAnswer(const std::string& body) const;
 
   bool coolingDown() const { return isCoolingDown; }
+  // A countdown runs, a notice is in flight, or the setting turned the button off: whoever shows
+  // the button leaves it non-interactable.
+  bool locked() const { return isCoolingDown || inFlight || disabledBySetting; }
 
  private:
   Task SendDepositRequest();

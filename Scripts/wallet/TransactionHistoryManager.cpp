@@ -24,7 +24,13 @@ void StyleCaption(const Ref<Text>& caption, Color textColor, FontStyle style, Co
 
 }  // namespace
 
+void TransactionHistoryManager::OnEnable() {
+  if (!started_ || !fetching_) return;
+  LoadTransactionHistory(Prefs().GetString("lid", ""), Prefs().GetString("email", ""));
+}
+
 void TransactionHistoryManager::Start() {
+  started_ = true;
   ShowPanel(depositPanel, depositButtonText);
   std::string lid = Prefs().GetString("lid", "");
   std::string email = Prefs().GetString("email", "");
@@ -58,9 +64,11 @@ void TransactionHistoryManager::LoadTransactionHistory(std::string lid, std::str
 }
 
 Task TransactionHistoryManager::FetchHistoryCoroutine(std::string lid, std::string email) {
+  fetching_ = true;
   Form form;
   form.Add("lid", lid).Add("email", email);
   HttpResponse reply = co_await SendRequest(BackendPostForm(BackendUrl("get_history.php"), form));
+  fetching_ = false;
   if (!reply.success) {
     LogInfo("API Hatası: " + reply.error);
     co_return;

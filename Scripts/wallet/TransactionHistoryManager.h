@@ -75,6 +75,8 @@ class TransactionHistoryManager : public Component {
   static Color InactiveTextColor() { return Color::Rgb(27, 34, 50); }
 
   void Start() override;
+  // Shown again before the fetch came back (it stops with the hidden object): fetches again.
+  void OnEnable() override;
 
   void OnClickDepositTab();
   void OnClickWithdrawTab();
@@ -97,6 +99,8 @@ class TransactionHistoryManager : public Component {
   static std::string MaskWalletAddress(const std::string& address);
 
  private:
+  bool fetching_ = false;
+  bool started_ = false;
   GameObject* AddRow(const Template& prefab, const Ref<GameObject>& content);
 };
 

@@ -74,6 +74,8 @@ std::optional<Dec> ReadCore(std::string_view s, bool allowGroups, bool allowExpo
     d.digits.append(static_cast<size_t>(-d.scale), '0');
     d.scale = 0;
   }
+  if (static_cast<size_t>(d.scale) > d.digits.size())
+    d.digits.insert(d.digits.begin(), static_cast<size_t>(d.scale) - d.digits.size(), '0');
   // Integer digits without leading zeros.
   size_t intLen = d.digits.size() - static_cast<size_t>(d.scale);
   size_t lead = 0;

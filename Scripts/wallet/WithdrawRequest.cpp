@@ -37,7 +37,12 @@ void WithdrawRequest::Start() {
   SetText(buttonText, "WITHDRAW");
   email = Prefs().GetString("email", "");
   lid = Prefs().GetString("lid", "");
-  if (!Prefs().HasKey(cooldownKey)) return;
+  ResumeStoredCooldown();
+  started = true;
+}
+
+bool WithdrawRequest::ResumeStoredCooldown() {
+  if (!Prefs().HasKey(cooldownKey)) return false;
   // Whole Unix seconds in invariant digits. What is left is held to 0..60 s, so a clock set back
   // (or a damaged value) can never lock the button for longer than one cooldown.
   const std::string stored = Trim(Prefs().GetString(cooldownKey, ""));
@@ -47,10 +52,25 @@ void WithdrawRequest::Start() {
     LogWarning("The stored withdrawal cooldown has an invalid format and is reset.");
     Prefs().DeleteKey(cooldownKey);
     Prefs().Save();
-    return;
+    return false;
   }
   const int64_t left = std::clamp<int64_t>(end - UnixSeconds(), 0, defaultCooldown);
-  if (left > 0) StartCoroutine(StartCooldown(left));
+  if (left <= 0) return false;
+  StartCoroutine(StartCooldown(left));
+  return true;
+}
+
+void WithdrawRequest::OnEnable() {
+  if (!started || !isCoolingDown) return;
+  // The request or the countdown stopped with the hidden object.
+  isCoolingDown = false;
+  if (!ResumeStoredCooldown()) {
+    if (Prefs().HasKey(cooldownKey)) {
+      Prefs().DeleteKey(cooldownKey);
+      Prefs().Save();
+    }
+    ResetCooldown();
+  }
 }
 
 void WithdrawRequest::OnWithdrawButtonClick() {

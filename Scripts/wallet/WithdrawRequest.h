@@ -51,6 +51,9 @@ class WithdrawRequest : public Component {
 
  public:
   void Start() override;
+  // Shown again after being hidden: a request or countdown stopped on the way is picked up again
+  // from the stored end, so the button never stays locked.
+  void OnEnable() override;
 
   void OnWithdrawButtonClick();
   void ResetCooldown();
@@ -63,6 +66,10 @@ class WithdrawRequest : public Component {
   Task StartCooldown(int64_t seconds);
   void LockAndSave();
   void SetInteractable(bool value);
+  // Starts the countdown from the stored end (held to 0..60 s); false when none is due.
+  bool ResumeStoredCooldown();
+
+  bool started = false;
 };
 
 }  // namespace kestrova

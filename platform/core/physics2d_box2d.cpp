@@ -22,12 +22,10 @@ thread_local std::vector<WorldSlot> g_worlds;
 struct PhysicsWorld2D::Impl : public b2ContactListener {
   struct Entry {
     GameObject* obj = nullptr;
-    std::weak_ptr<char> life;
     b2Body* body = nullptr;
     Rigidbody2D* rb = nullptr;  // while enabled
     std::vector<Collider2D*> colliders;
     std::vector<Collider2D*> enabledColliders;
-    bool synced = false;
     b2Vec2 lastPos{0, 0};
   };
   struct PendingContact {
@@ -48,7 +46,6 @@ struct PhysicsWorld2D::Impl : public b2ContactListener {
     if (auto it = index.find(obj); it != index.end()) return *it->second;
     auto e = std::make_unique<Entry>();
     e->obj = obj;
-    e->life = obj->lifeToken();
     b2BodyDef def;
     def.type = b2_kinematicBody;
     Vec3 p = obj->position();
@@ -151,10 +148,10 @@ void PhysicsWorld2D::OnDestroy() {
       if (next) next->Advance(dt);
     };
   }
+  // Colliders still registered outlive the world's fixtures: they forget theirs.
   if (impl_)
     for (auto& entry : impl_->entries)
-      for (Collider2D* c : entry->colliders)
-        if (entry->life.lock()) c->fixture_ = nullptr;
+      for (Collider2D* c : entry->colliders) c->fixture_ = nullptr;
   impl_.reset();
 }
 

@@ -41,10 +41,22 @@ void InputField::SetText(const std::string& value) {
   std::string v = value;
   // The limit counts characters, as typing does.
   if (characterLimit > 0) v.resize(Utf8PrefixBytes(v, static_cast<size_t>(characterLimit)));
+  selected_ = false;
   if (v == text_) return;
   text_ = v;
   caret = static_cast<int>(text_.size());
   onValueChanged.Invoke(text_);
+}
+
+bool InputField::SelectAll() {
+  if (!focused_) return false;
+  selected_ = !text_.empty();
+  return true;
+}
+
+std::string InputField::selectedText() const {
+  if (!hasSelection() || contentType == ContentType::Password) return "";
+  return text_;
 }
 
 std::string InputField::displayText() const {
@@ -55,6 +67,7 @@ std::string InputField::displayText() const {
 bool InputField::Focus() {
   if (!IsInteractable()) return false;
   focused_ = true;
+  selected_ = false;
   caret = static_cast<int>(text_.size());
   return true;
 }
@@ -62,13 +75,17 @@ bool InputField::Focus() {
 void InputField::Blur() {
   if (!focused_) return;
   focused_ = false;
+  selected_ = false;
   onEndEdit.Invoke(text_);
 }
 
 bool InputField::Type(const std::string& utf8) {
   if (!focused_ && !Focus()) return false;
-  std::string next = text_;
+  // Typing over a selection replaces it.
+  const bool replacing = hasSelection();
+  std::string next = replacing ? std::string() : text_;
   size_t chars = Utf8Length(next);
+  bool added = false;
   for (size_t i = 0; i < utf8.size();) {
     unsigned char lead = utf8[i];
     size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
@@ -80,7 +97,10 @@ bool InputField::Type(const std::string& utf8) {
       continue;
     next += ch;
     chars += Utf8Length(ch);
+    added = true;
   }
+  if (replacing && !added) return true;  // nothing typed that the field takes: the selection stays
+  selected_ = false;
   if (next == text_) return true;
   text_ = next;
   caret = static_cast<int>(text_.size());
@@ -90,6 +110,13 @@ bool InputField::Type(const std::string& utf8) {
 
 bool InputField::Backspace() {
   if (!focused_ || text_.empty()) return false;
+  if (hasSelection()) {
+    selected_ = false;
+    text_.clear();
+    caret = 0;
+    onValueChanged.Invoke(text_);
+    return true;
+  }
   size_t cut = text_.size() - 1;
   while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
   text_.resize(cut);
@@ -196,6 +223,26 @@ void ScrollView::Update() {
   ScrollTo(offset_);
   if (pageUpButton) pageUpButton->interactable = canScrollUp();
   if (pageDownButton) pageDownButton->interactable = canScrollDown();
+}
+
+void VerticalLayout::Layout() {
+  float y = 0;
+  for (GameObject* child : gameObject().children()) {
+    if (!child->alive() || !child->activeSelf()) continue;
+    if (itemHeight > 0) child->rect.h = itemHeight;
+    child->rect.y = y;
+    y += child->rect.h + spacing;
+  }
+}
+
+void VerticalLayout::Update() {
+  float y = 0;
+  for (GameObject* child : gameObject().children()) {
+    if (!child->alive() || !child->activeSelf()) continue;
+    const float h = itemHeight > 0 ? itemHeight : child->rect.h;
+    if (child->rect.y != y || child->rect.h != h) return Layout();
+    y += h + spacing;
+  }
 }
 
 UiRect WorldRect(const GameObject& obj) {

@@ -170,6 +170,12 @@ void InputRouter::KeyDown(Key key, bool repeat) {
       if (f) f->Backspace();
       break;
     case Key::Return:
+      if (f && !repeat) {
+        Ref<Button> submit = f->submitButton;
+        BlurAllExcept(nullptr);
+        if (submit) submit->Press();
+      }
+      break;
     case Key::Escape:
       if (f && !repeat) BlurAllExcept(nullptr);
       break;
@@ -182,5 +188,30 @@ void InputRouter::KeyDown(Key key, bool repeat) {
 }
 
 void InputRouter::KeyUp(Key key) { engine_.input().ReleaseKey(key); }
+
+bool InputRouter::SelectAll() {
+  InputField* f = focused();
+  return f && f->SelectAll();
+}
+
+std::optional<std::string> InputRouter::Copy() {
+  InputField* f = focused();
+  if (!f) return std::nullopt;
+  std::string text = f->selectedText();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> InputRouter::Cut() {
+  InputField* f = focused();
+  std::optional<std::string> text = Copy();
+  if (text) f->Backspace();
+  return text;
+}
+
+void InputRouter::Paste(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+  if (!text.empty()) TextInput(text);
+}
 
 }  // namespace kestrova::shell

@@ -8,6 +8,9 @@
 // points through its whole subtree. From the object hit, the press goes to the nearest Selectable
 // on it or above it; an object with none (a backdrop) swallows the press.
 //
+// Keys: Return presses the focused input's submitButton (after ending its editing), or just ends
+// the editing when it has none; Escape ends the editing; Tab moves to the next input.
+//
 // Actions: a press on a Button or Toggle counts when the pointer is released over the same
 // widget; a press on an InputField focuses it; a press anywhere else blurs the focused input; a
 // Slider follows the pointer while it is held.
@@ -21,6 +24,7 @@
 // components can read them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/engine.h"
@@ -50,6 +54,13 @@ class InputRouter {
   // `repeat` marks the keyboard's auto-repeat: it edits text but is not a new key press.
   void KeyDown(Key key, bool repeat = false);
   void KeyUp(Key key);
+  // Clipboard keys for the focused input. Copy and Cut return what goes on the clipboard, or
+  // nothing when there is no selection (or the field is a password field); Paste types the
+  // text with its line breaks removed, over the selection.
+  bool SelectAll();
+  std::optional<std::string> Copy();
+  std::optional<std::string> Cut();
+  void Paste(std::string text);
 
   // The focused input that receives text: the one focused by a press, or one focused by code.
   InputField* focused();

@@ -32,10 +32,10 @@ std::string Cut(const std::string& text, const std::vector<size_t>& starts, size
 }  // namespace
 
 LabelFit FitLabel(const std::string& text, int pixelSize, int minPixelSize, float boxW, float boxH,
-                  const MeasureText& measure) {
+                  const MeasureText& measure, const std::function<float(int pixelSize)>& lineHeightOf) {
   LabelFit out{text, pixelSize, true};
   if (text.empty() || pixelSize <= 0) return out;
-  auto lineHeight = [&](int px) { return measure("Ag", px).h; };
+  auto lineHeight = [&](int px) { return lineHeightOf ? lineHeightOf(px) : measure("Ag", px).h; };
   if (Fits(measure(text, pixelSize), boxW, boxH, lineHeight(pixelSize))) return out;
 
   // Shrink: the largest size that fits, by halving the range.

@@ -25,7 +25,8 @@ struct LabelFit {
 // `minPixelSize` at or above `pixelSize` turns shrinking off. A text fits when it is no wider
 // than the box and no taller than the box or one line, whichever is more (a line of text in a
 // box a little shorter than its line is not cut).
+// `lineHeight` gives the height of one line at a size; without it, a measured "Ag" stands in.
 LabelFit FitLabel(const std::string& text, int pixelSize, int minPixelSize, float boxW, float boxH,
-                  const MeasureText& measure);
+                  const MeasureText& measure, const std::function<float(int pixelSize)>& lineHeight = {});
 
 }  // namespace kestrova::shell

@@ -337,6 +337,7 @@ void UiRenderer::Draw(const Engine& engine, const Viewport& viewport, const Sele
   if (viewport.scale <= 0) return;
   // Nothing is drawn over the letterbox bars.
   SDL_RenderSetClipRect(renderer_, &f.clip);
+  if (underlay) underlay(engine, viewport);
   for (GameObject* root : engine.Roots()) DrawNode(f, *root, 0, 0, 1);
   SDL_RenderSetClipRect(renderer_, nullptr);
   Trim();
@@ -509,7 +510,11 @@ const LabelFit& UiRenderer::Fitted(const std::string& text, FontStyle style, int
     const CachedText* t = RenderText(s, style, size, wrapWidth, align, c);
     return t ? TextExtent{static_cast<float>(t->w), static_cast<float>(t->h)} : TextExtent{};
   };
-  CachedFit entry{FitLabel(text, px, minPx, std::floor(box.w), std::floor(box.h), measure), frame_};
+  auto lineHeight = [&](int size) -> float {
+    TTF_Font* font = Font(style, size);
+    return font ? static_cast<float>(TTF_FontHeight(font)) : 0.f;
+  };
+  CachedFit entry{FitLabel(text, px, minPx, std::floor(box.w), std::floor(box.h), measure, lineHeight), frame_};
   return fits_.emplace(std::move(key), std::move(entry)).first->second.fit;
 }
 
@@ -543,6 +548,9 @@ void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, f
     float x = inner.x;
     // Long text scrolls so that its end, where the caret is, stays in view.
     if (!v.placeholder && t->w > inner.w) x = inner.x + inner.w - t->w;
+    if (field.hasSelection())
+      FillRect({x, inner.y + (inner.h - t->h) / 2, static_cast<float>(t->w), static_cast<float>(t->h)}, kSelectionFill,
+               alpha);
     DrawText(*t, x, inner.y + (inner.h - t->h) / 2, ink, alpha);
     if (!v.placeholder) textRight = x + t->w;
   }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -40,6 +41,8 @@ std::string DefaultSymbolFont();
 // The renderer's own inks for an input's text and its placeholder, on a light field.
 inline const Color kInputInk = Color::Rgb(28, 32, 48);
 inline const Color kPlaceholderInk = Color::Rgb(96, 102, 124);
+// Behind the text of an input whose text is selected.
+inline const Color kSelectionFill = Color::Rgb(176, 200, 255);
 
 // What an input field shows: its display text (masked for passwords), or the placeholder while
 // it is empty.
@@ -65,6 +68,9 @@ class UiRenderer {
   // Clears the target to the letterbox colour and draws every root object's tree.
   // `pressed` is drawn darker (the widget held under the pointer).
   void Draw(const Engine& engine, const Viewport& viewport, const Selectable* pressed = nullptr);
+
+  // Drawn after the clear, inside the screen's area, before the widgets (the game world).
+  std::function<void(const Engine&, const Viewport&)> underlay;
 
   size_t cachedTextCount() const { return texts_.size(); }
   void ClearCaches();

@@ -13,6 +13,7 @@
 #include "platform/linux/private_files.h"
 #include "platform/log.h"
 #include "platform/shell/mixer.h"
+#include "platform/shell/screen_signature.h"
 #include "platform/shell/screenshot.h"
 
 namespace kestrova::shell {
@@ -107,6 +108,8 @@ std::unique_ptr<Shell> Shell::Open(Engine& engine, DeviceInfo& platformDevice, c
   if (!shell->renderer_) shell->renderer_ = SDL_CreateRenderer(shell->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!shell->renderer_) return fail(std::string("no renderer: ") + SDL_GetError());
   shell->ui_ = std::make_unique<UiRenderer>(shell->renderer_, options.fontDir);
+  shell->world_ = std::make_unique<WorldRenderer>(shell->renderer_);
+  shell->ui_->underlay = [world = shell->world_.get()](const Engine& e, const Viewport& vp) { world->Draw(e, vp); };
   if (!shell->ui_->ok()) LogWarning("Shell: " + shell->ui_->error() + "; labels will not show");
   SDL_StartTextInput();
 
@@ -129,6 +132,7 @@ Shell::~Shell() {
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   ui_.reset();
+  world_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   TTF_Quit();
@@ -147,6 +151,10 @@ bool Shell::PumpEvents() {
     switch (e.type) {
       case SDL_QUIT:
         closed_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        // Exposed, resized, shown again: what was on the window may be gone.
+        redraw_ = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT)
@@ -188,11 +196,23 @@ void Shell::HandleKey(int sdlKey, int mods, bool down, bool repeat) {
     screenshotWanted_ = !options_.screenshotDir.empty();
     return;
   }
-  if (down && sdlKey == SDLK_v && (mods & KMOD_CTRL)) {
-    std::string text = device_.GetClipboard();
-    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
-    if (!text.empty()) router_.TextInput(text);
-    return;
+  if (down && (mods & KMOD_CTRL) && !(mods & KMOD_ALT)) {
+    switch (sdlKey) {
+      case SDLK_v:
+        router_.Paste(device_.GetClipboard());
+        return;
+      case SDLK_a:
+        router_.SelectAll();
+        return;
+      case SDLK_c:
+        if (auto text = router_.Copy()) device_.SetClipboard(*text);
+        return;
+      case SDLK_x:
+        if (auto text = router_.Cut()) device_.SetClipboard(*text);
+        return;
+      default:
+        break;
+    }
   }
   std::optional<Key> key = KeyOf(sdlKey);
   if (!key) return;
@@ -208,6 +228,7 @@ void Shell::FollowOrientation() {
   bool landscape = IsLandscape(o);
   if (landscape == landscape_) return;
   landscape_ = landscape;
+  redraw_ = true;
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   if ((landscape && h > w) || (!landscape && w > h)) SDL_SetWindowSize(window_, h, w);
@@ -239,18 +260,33 @@ bool Shell::DrawAndCapture(const std::string& path, std::string* why) {
   return ok;
 }
 
-void Shell::Render() {
+bool Shell::WaitForEvent(double maxSeconds) {
+  int ms = static_cast<int>(std::clamp(maxSeconds, 0.0, 10.0) * 1000);
+  return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
+
+bool Shell::Render() {
   FollowOrientation();
   std::string path;
   if (screenshotWanted_) {
     screenshotWanted_ = false;
     path = NextScreenshotPath();
   }
+  const double now = engine_.unscaledTime();
+  const uint64_t signature = ScreenSignature(engine_, router_.pressed(), now);
+  // A second at most between drawings, in case something drawn is not in the fingerprint.
+  const bool stale = lastDrawn_ < 0 || now - lastDrawn_ >= 1.0 || now < lastDrawn_;
+  if (path.empty() && !redraw_ && !stale && signature == lastSignature_) return false;
+  redraw_ = false;
+  lastSignature_ = signature;
+  lastDrawn_ = now;
+  ++framesDrawn_;
   std::string why;
   if (!DrawAndCapture(path, &why))
     LogWarning("Shell: screenshot " + path + " failed: " + why);
   else if (!path.empty())
     LogInfo("Shell: screenshot " + path);
+  return true;
 }
 
 bool Shell::SaveScreenshot(const std::string& path, std::string* why) {

@@ -3,8 +3,10 @@
 // window with bars where the aspect ratio differs. Mouse, touch and keyboard go through the
 // InputRouter; audio plays through SDL; the clipboard and links use the desktop's.
 //
-// Keys beyond text entry: Backspace deletes, Return or Escape ends editing, Tab moves to the
-// next input, Ctrl+V pastes, F12 saves a screenshot (when a folder is set).
+// Keys beyond text entry: Backspace deletes, Return presses the form's main button (the focused
+// input's submitButton) or ends editing, Escape ends editing, Tab moves to the next input,
+// Ctrl+A selects all of an input, Ctrl+C and Ctrl+X copy and cut it, Ctrl+V pastes, F12 saves a
+// screenshot (when a folder is set). The mouse wheel scrolls the list under the pointer.
 #pragma once
 
 #include <memory>
@@ -15,6 +17,7 @@
 #include "platform/shell/input_router.h"
 #include "platform/shell/renderer.h"
 #include "platform/shell/viewport.h"
+#include "platform/shell/world_renderer.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -67,8 +70,14 @@ class Shell {
   // Handles the events waiting; false once the window has been closed.
   bool PumpEvents();
   bool closed() const { return closed_; }
-  // Draws the engine's scene and shows it (and writes a screenshot that was asked for).
-  void Render();
+  // Draws the engine's scene and shows it (and writes a screenshot that was asked for). A frame
+  // whose screen fingerprint (screen_signature.h) equals the last one shown is not drawn again,
+  // unless the window was exposed or resized, or a second has passed since the last drawing.
+  // Returns whether it drew.
+  bool Render();
+  // Blocks until a window event arrives or `maxSeconds` pass; true when an event is waiting.
+  bool WaitForEvent(double maxSeconds);
+  uint64_t framesDrawn() const { return framesDrawn_; }
   // Draws a frame and writes it as a PNG, the reference screen without the bars.
   bool SaveScreenshot(const std::string& path, std::string* why);
 
@@ -94,11 +103,16 @@ class Shell {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<UiRenderer> ui_;
+  std::unique_ptr<WorldRenderer> world_;
   std::unique_ptr<SdlAudioOutput> audio_;
   bool closed_ = false;
   bool landscape_ = false;
   bool screenshotWanted_ = false;
   int screenshotCounter_ = 0;
+  bool redraw_ = true;
+  uint64_t lastSignature_ = 0;
+  double lastDrawn_ = -1;
+  uint64_t framesDrawn_ = 0;
 };
 
 }  // namespace kestrova::shell

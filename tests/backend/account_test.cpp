@@ -1,5 +1,6 @@
 // Boot and session endpoints: settings, ban check, auto-login log, profile, e-mail check, sign-in,
 // referral codes, registration and consent.
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -334,6 +335,71 @@ TEST_F(BackendTest, ConsentUploadChecksThePairAndIsIdempotent) {
                  {{"email", u.email}, {"lid", u.lid}, {"privacy_agreed", "yes"}, {"terms_agreed", "1"}})
                 .status,
             400);
+}
+
+}  // namespace
+}  // namespace kestrova::backend::testing
+
+namespace kestrova::backend::testing {
+namespace {
+
+// An account banned by itself, or through a device linked to it, is refused everywhere it is
+// named, also when it comes from a device that was never seen (the ban is on the account).
+TEST_F(BackendTest, BannedAccountsAreRefusedByEveryEndpointThatNamesThem) {
+  NewRaffle raffle;
+  raffle.name = "Gold";
+  raffle.start_at = now_ - 3600;
+  raffle.end_at = now_ + 86400;
+  const int64_t raffleId = AddRaffle(raffle);
+  UserRecord direct = AddUser("direct@example.com", "Right-Pass1", 50, {}, true);
+  UserRecord viaDevice = AddUser("device@example.com", "Right-Pass1", 50, {{kDeviceId, "old-phone"}});
+  ASSERT_TRUE(server_->store().SetDeviceBanned(kDeviceId, "old-phone", true));
+  UserRecord fine = AddUser("fine@example.com", "Right-Pass1", 50);
+
+  struct Endpoint {
+    const char* file;
+    std::function<Fields(const UserRecord&)> form;
+    std::function<bool(const Reply&)> accepted;
+  };
+  auto success = [](const Reply& r) { return r.Json().value("status", "") == "success"; };
+  const Endpoint endpoints[] = {
+      {"login.php", [](const UserRecord& u) { return Fields{{"email", u.email}, {"password", "Right-Pass1"}}; },
+       success},
+      {"get_user_data.php", [](const UserRecord& u) { return Fields{{"email", u.email}, {"lid", u.lid}}; }, success},
+      {"auto_login_log.php", [](const UserRecord& u) { return Fields{{"email", u.email}, {"lid", u.lid}}; }, success},
+      {"isBanned.php",
+       [](const UserRecord& u) { return Fields{{"email", u.email}, {"lid", u.lid}, {"app_version", "1.0.0"}}; },
+       [](const Reply& r) { return r.Json().value("status", "") == "active"; }},
+      {"check_email.php",
+       [](const UserRecord& u) { return Fields{{"email", u.email}, {"device_id", "new-phone"}, {"android_id", "new-a"}}; },
+       [](const Reply& r) { return r.body == "email exists"; }},
+      {"update_privacy_terms.php",
+       [](const UserRecord& u) {
+         return Fields{{"email", u.email}, {"lid", u.lid}, {"privacy_agreed", "1"}, {"terms_agreed", "1"}};
+       },
+       success},
+      {"update_progress.php",
+       [](const UserRecord& u) {
+         return Fields{{"lid", u.lid}, {"email", u.email}, {"type", "raffle"}, {"sub_type", ""}, {"amount", "1"}};
+       },
+       [](const Reply& r) { return r.Json().value("status", "") != "error"; }},
+      {"join_raffle.php",
+       [&](const UserRecord& u) {
+         return Fields{{"raffle_id", std::to_string(raffleId)}, {"tickets", "1"}, {"lid", u.lid}};
+       },
+       success},
+  };
+  for (const Endpoint& e : endpoints) {
+    SCOPED_TRACE(e.file);
+    EXPECT_TRUE(e.accepted(Post(e.file, e.form(fine)))) << "an account in good standing is served";
+    for (const UserRecord* u : {&direct, &viaDevice}) {
+      Reply r = Post(e.file, e.form(*u));
+      EXPECT_EQ(r.status, 200);
+      EXPECT_FALSE(e.accepted(r)) << u->email << ": " << r.body;
+    }
+  }
+  EXPECT_EQ(server_->store().LoginLogCount("auto_login"), 1) << "only the good account's";
+  EXPECT_EQ(server_->store().LoginLogCount("login"), 1);
 }
 
 }  // namespace

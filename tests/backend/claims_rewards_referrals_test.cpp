@@ -120,6 +120,28 @@ TEST_F(ClaimTest, TwentyConcurrentClaimsOfOneMissionCreditOnce) {
   EXPECT_EQ(server_->store().HistoryRowCount(user_.lid, "mission"), 1);
 }
 
+TEST_F(ClaimTest, TheBonusMissionCountsTheDaysClaimsNotTheAppsEvents) {
+  int64_t extra = *server_->store().AddMission({"minigame", "Gem", "Collect 10 Gems", "", 10, 0, 5, false});
+  auto bonus = [&] { return *server_->store().GetMissionState(user_.lid, bonus_, now_); };
+  // The app reports each claim as a bonus event too; counting both would count twice.
+  json event = Post("update_progress.php", {{"lid", user_.lid}, {"email", user_.email}, {"type", "bonus_daily"},
+                                            {"sub_type", "Complete 3 Daily Missions"}, {"amount", "1"}})
+                   .Json();
+  EXPECT_EQ(event["mission_id"], bonus_);
+  EXPECT_EQ(event["progress"], 0);
+  int64_t n = 0;
+  for (int64_t m : {watch_, raffle_, extra}) {
+    Complete(user_, m, 1);
+    ASSERT_EQ(Claim(user_, m).Json()["status"], "success");
+    EXPECT_EQ(bonus().progress, ++n);
+    EXPECT_EQ(Missions(user_).Json().back()["progress_value"], n);  // visible to the next read at once
+  }
+  EXPECT_EQ(bonus().status, "completed");
+  EXPECT_EQ(Claim(user_, bonus_).Json()["ticket"], 10);
+  EXPECT_EQ(bonus().progress, 3);
+  EXPECT_EQ(bonus().status, "claimed");
+}
+
 TEST_F(ClaimTest, ProgressAndClaimsFollowTheMissionDay) {
   // Reported actions complete a mission that the list then shows as claimable.
   for (int i = 0; i < 3; ++i)

@@ -100,7 +100,7 @@ TEST_F(RaffleJourney, ASignedInUserJoinsADemoRaffleThroughTheGate) {
 
   // Two entries of five tickets were spent (the eleventh ticket was not).
   EXPECT_TRUE(Shown("Canvas/SuccessPopup"));
-  EXPECT_EQ(TextOf("Canvas/SuccessPopup/Box/MessageTxt"), "Successfully joined \"Weekly Coin Raffle\" with 11 tickets!");
+  EXPECT_EQ(TextOf("Canvas/SuccessPopup/Box/MessageTxt"), "Successfully joined \"Weekly Coin Raffle\" with 10 tickets!");
   EXPECT_EQ(backend->UserTickets(kLid), 140);
   EXPECT_EQ(TextOf("Canvas/Header/TicketText"), "140");
   EXPECT_EQ(prefs().GetInt("ticket"), 140);

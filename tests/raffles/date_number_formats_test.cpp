@@ -3,6 +3,8 @@
 
 #include "platform/culture.h"
 #include "platform/datetime.h"
+#include "platform/services.h"
+#include "Scripts/raffles/RaffleListManager.h"
 
 namespace kestrova {
 namespace {
@@ -59,6 +61,31 @@ TEST(DateTimeReaderTest, PatternsWriteTheGregorianDate) {
   EXPECT_EQ(FormatUtc(at, "MM-dd-yy"), "03-05-27");
   EXPECT_EQ(FormatUtc(at, "dd/MM/yyyy ss"), "05/03/2027 03");
   EXPECT_EQ(FormatUtc(-1, "yyyy-MM-dd HH:mm:ss"), "1969-12-31 23:59:59");
+}
+
+// Server date-times read the same on every phone: the device's date order plays no part, and a
+// zone or offset is converted.
+TEST(DateTimeReaderTest, ServerDateTimesIgnoreTheDeviceCulture) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2025-03-05 12:00:00", "2025-03-05 12:00:00"},
+      {"2025-03-05T12:00:00Z", "2025-03-05 12:00:00"},
+      {"2025-03-05T15:00:00+03:00", "2025-03-05 12:00:00"},
+      {"03/05/2025 12:00", "2025-03-05 12:00:00"},  // month first, whatever the phone's order
+  };
+  for (const char* culture : {"invariant", "de-DE", "tr-TR", "fr-FR"}) {
+    Platform().culture = Culture::Find(culture);
+    for (const auto& [text, utc] : cases) {
+      auto at = ReadServerDateTime(text);
+      ASSERT_TRUE(at) << text << " " << culture;
+      EXPECT_EQ(FormatUtc(*at, "yyyy-MM-dd HH:mm:ss"), utc) << text << " " << culture;
+      RaffleData raffle;
+      raffle.end_time = text;
+      EXPECT_EQ(raffle.endDate(), at) << text << " " << culture;
+    }
+  }
+  Platform().culture = nullptr;
+  EXPECT_EQ(ReadServerDateTime("soon"), std::nullopt);
+  EXPECT_EQ(FormatUtc(kEarliestUtcMicros, "yyyy-MM-dd HH:mm:ss"), "0001-01-01 00:00:00");
 }
 
 TEST(GeneralNumberFormatTest, SevenSignificantDigitsWithoutTrailingZeros) {

@@ -112,7 +112,7 @@ TEST_F(JoinPopupTest, ASuccessfulJoinSpendsWholeEntriesAndRefreshesEverything) {
 
   EXPECT_FALSE(Shown("Canvas/JoinPopup"));
   EXPECT_TRUE(Shown("Canvas/SuccessPopup"));
-  EXPECT_EQ(TextOf("Canvas/SuccessPopup/Box/MessageTxt"), "Successfully joined \"Gold\" with 7 tickets!");
+  EXPECT_EQ(TextOf("Canvas/SuccessPopup/Box/MessageTxt"), "Successfully joined \"Gold\" with 6 tickets!");
   EXPECT_EQ(PopupSounds(), std::vector<std::string>{"popup_default"});
 
   EXPECT_EQ(server.RequestsTo(kUserData).size(), 1u);
@@ -148,7 +148,8 @@ TEST_F(JoinPopupTest, TheSuccessTextNamesTheRequestThatWasSent) {
   server.Release();
   ASSERT_TRUE(Settle());
   EXPECT_EQ(server.RequestsTo(kJoin)[0].Field("tickets"), "6");
-  EXPECT_EQ(TextOf("Canvas/SuccessPopup/Box/MessageTxt"), "Successfully joined \"Alpha\" with 7 tickets!");
+  // Seven chosen at two a time: three entries, six tickets spent.
+  EXPECT_EQ(TextOf("Canvas/SuccessPopup/Box/MessageTxt"), "Successfully joined \"Alpha\" with 6 tickets!");
 }
 
 TEST_F(JoinPopupTest, RefusalsAndBrokenRepliesKeepThePopupOpen) {
@@ -195,6 +196,14 @@ TEST_F(JoinPopupTest, RefusalsAndBrokenRepliesKeepThePopupOpen) {
     EXPECT_EQ(T("JoinTicketCountTxt"), "5");
     EXPECT_TRUE(server.RequestsTo(kRaffleEntries).empty());
     EXPECT_TRUE(PopupSounds().empty());
+    // The popup says what the log says; the banned panel speaks for itself.
+    if (c.banned)
+      EXPECT_EQ(T("JoinStatusTxt"), "");
+    else
+      EXPECT_EQ(T("JoinStatusTxt").rfind(c.line, 0), 0u) << T("JoinStatusTxt");
+    ASSERT_TRUE(Press(kBox + "CloseBtn"));
+    ASSERT_TRUE(PressChild(Card("Gold"), "JoinBtn"));
+    EXPECT_EQ(T("JoinStatusTxt"), "") << "a new opening starts clean";
   }
 }
 

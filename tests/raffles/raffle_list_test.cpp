@@ -182,6 +182,8 @@ TEST_F(RaffleScreenTest, BadRepliesLeaveNoCardsAndHideTheLoadingPanel) {
     EXPECT_TRUE(HasLine(LogLevel::Error, c.log));
     EXPECT_EQ(TextOf("Canvas/RaffleList/ListTitle"), c.title);
     EXPECT_TRUE(Cards().empty());
+    // The list says what went wrong, in the log's words.
+    EXPECT_EQ(TextOf("Canvas/RaffleList/ListStatusTxt").rfind(c.log, 0), 0u) << TextOf("Canvas/RaffleList/ListStatusTxt");
   }
 }
 

@@ -64,6 +64,8 @@ TEST_F(ProfileTest, ShowsStoredCopyThenServerValues) {
   EXPECT_EQ(L("RefCode"), "NEW1");
   EXPECT_EQ(L("Lid"), "lid: L2");
   EXPECT_EQ(prefs().GetInt("ticket"), 9);
+  EXPECT_FLOAT_EQ(prefs().GetFloat("balance"), 3);
+  EXPECT_EQ(prefs().GetString("ref_code"), "NEW1");
   EXPECT_EQ(prefs().GetString("lid"), "L2");
   EXPECT_EQ(prefs().GetString("api_key"), "k-secret");
   EXPECT_TRUE(Logged(LogLevel::Info, "✅ Kullanıcı verisi ve API Key güncellendi"));
@@ -108,6 +110,8 @@ TEST_F(ProfileTest, RefusedAndBrokenRepliesChangeNothing) {
       EXPECT_TRUE(Logged(LogLevel::Error, c.log));
     }
     EXPECT_EQ(prefs().GetInt("ticket"), 7);
+    EXPECT_FLOAT_EQ(prefs().GetFloat("balance"), 12.5f);
+    EXPECT_EQ(prefs().GetString("ref_code"), "ANN7");
     EXPECT_EQ(prefs().GetString("lid"), "L1");
     EXPECT_FALSE(prefs().HasKey("api_key"));
     EXPECT_EQ(L("Ticket"), "7");
@@ -134,6 +138,20 @@ TEST_F(ProfileTest, EmptyRefCodeLinkAndNoLabels) {
   Settle();
   EXPECT_EQ(L("Balance1"), "0.1235");
   EXPECT_EQ(engine->targetFrameRate(), 60);
+}
+
+TEST_F(ProfileTest, AProfileWithoutLabelsStillStoresTheFetchedProfile) {
+  StoreProfile();
+  server.On("POST", kUserData,
+            Reply::Text(R"({"status":"success","balance":4.25,"ticket":11,"ref_code":"R2","lid":"L1","api_key":"k"})"));
+  Build(/*withLabels=*/false);
+  Settle();
+  EXPECT_EQ(server.RequestsTo(kUserData).size(), 1u);
+  EXPECT_EQ(prefs().GetInt("ticket"), 11);
+  EXPECT_FLOAT_EQ(prefs().GetFloat("balance"), 4.25f);
+  EXPECT_EQ(prefs().GetString("ref_code"), "R2");
+  EXPECT_EQ(prefs().GetString("api_key"), "k");
+  EXPECT_TRUE(Logged(LogLevel::Info, "✅ Kullanıcı verisi ve API Key güncellendi"));
 }
 
 TEST_F(ProfileTest, ReplyAfterSceneLeftIsNotApplied) {

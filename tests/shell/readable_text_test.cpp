@@ -19,6 +19,7 @@
 #include "platform/shell/renderer.h"
 #include "platform/shell/viewport.h"
 #include "scenes/SceneKit.h"
+#include "scenes/Scenes.h"
 #include "scenes/Theme.h"
 #include "tests/support/app_fixture.h"
 
@@ -53,6 +54,7 @@ TEST(Contrast, EveryThemePairAndTheRendererInksReadWell) {
   for (const auto& p : scenekit::kTextPairs) pairs.push_back({p.name, p.text, p.background});
   pairs.push_back({"input text", kInputInk, palette::kInputBackground});
   pairs.push_back({"input placeholder", kPlaceholderInk, palette::kInputBackground});
+  pairs.push_back({"selected input text", kInputInk, kSelectionFill});
   for (const Pair& p : pairs)
     EXPECT_GE(ContrastRatio(p.text, p.background), kMinContrast)
         << p.name << ": " << Hex(p.text) << " on " << Hex(p.background);
@@ -80,15 +82,21 @@ std::string PathOf(const GameObject& o) {
   return path;
 }
 
-const char* kSceneNames[] = {"BootScene",   "infoScene",    "loginScene", "MainScene",   "ticketScene",
-                             "wallletScene", "profileScene", "winnerScene", "missionScene", "FlappyGameMainMenu"};
-
 class SceneTexts : public testing::AppFixture {
  protected:
-  // Every label of every scene (hidden ones too: they show later), with its scene.
+  // Every label of every scene in the build list (hidden ones too: they show later), with its scene.
   template <class Fn>
   void ForEachLabel(Fn fn) {
-    for (const char* scene : kSceneNames) {
+    std::vector<std::string> names;
+    {
+      VirtualClock c;
+      Engine e(c);
+      scenes::RegisterScenes(e);
+      for (int i = 0; i < e.SceneCount(); ++i) names.push_back(e.SceneNameAt(i));
+    }
+    ASSERT_GE(names.size(), 10u);
+    for (const std::string& name : names) {
+      const char* scene = name.c_str();
       LoadScene(scene);
       for (GameObject* root : engine->Roots()) {
         std::vector<Text*> texts;

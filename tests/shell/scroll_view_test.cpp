@@ -186,5 +186,37 @@ TEST_F(ScrollFixture, OnlyTheWindowOfTheListIsDrawn) {
   TTF_Quit();
 }
 
+TEST(VerticalLayoutTest, StacksTheShownRowsAgainWheneverTheyChange) {
+  VirtualClock clock;
+  Engine engine{clock};
+  GameObject* list = engine.CreateObject("List");
+  list->rect = {0, 0, 300, 100};
+  auto* view = list->AddComponent<ScrollView>();
+  GameObject* content = engine.CreateObject("Content", list);
+  view->content = content;
+  content->AddComponent<VerticalLayout>()->spacing = 10;
+  std::vector<GameObject*> rows;
+  for (float h : {40.f, 60.f, 20.f}) {
+    rows.push_back(engine.CreateObject("Row", content));
+    rows.back()->rect.h = h;
+  }
+  auto tops = [&] {
+    std::vector<float> out;
+    for (GameObject* r : rows) out.push_back(r->activeSelf() ? r->rect.y : -1);
+    return out;
+  };
+  engine.Tick();
+  EXPECT_EQ(tops(), (std::vector<float>{0, 50, 120}));
+  EXPECT_FLOAT_EQ(view->maxScroll(), 40);
+  rows[1]->SetActive(false);
+  engine.Tick();
+  EXPECT_EQ(tops(), (std::vector<float>{0, -1, 50}));
+  EXPECT_FLOAT_EQ(view->maxScroll(), 0);
+  rows[0]->rect.h = 100;
+  engine.Tick();
+  EXPECT_EQ(tops(), (std::vector<float>{0, -1, 110}));
+  EXPECT_FLOAT_EQ(view->maxScroll(), 30);
+}
+
 }  // namespace
 }  // namespace kestrova::shell

@@ -162,6 +162,27 @@ TEST_F(ShellWindow, CtrlVPastesTheDesktopClipboardWithoutLineBreaks) {
   EXPECT_EQ(field->text(), "REF-ĞÜ42");
 }
 
+TEST_F(ShellWindow, CtrlACtrlCAndCtrlXCopyAndCutThroughTheDesktopClipboard) {
+  Click(CentreOf(*field));
+  field->SetText("ann@example.com");
+  field->Focus();
+  PushKey(SDLK_c, KMOD_LCTRL);
+  shell->PumpEvents();
+  EXPECT_EQ(device.clipboard, "") << "nothing selected, nothing copied";
+  PushKey(SDLK_a, KMOD_RCTRL);
+  PushKey(SDLK_c, KMOD_LCTRL);
+  shell->PumpEvents();
+  EXPECT_EQ(device.clipboard, "ann@example.com");
+  EXPECT_EQ(shell->device().GetClipboard(), "ann@example.com") << "on the desktop's clipboard too";
+  EXPECT_EQ(field->text(), "ann@example.com");
+  PushKey(SDLK_x, KMOD_LCTRL);
+  shell->PumpEvents();
+  EXPECT_EQ(field->text(), "");
+  PushKey(SDLK_v, KMOD_LCTRL);
+  shell->PumpEvents();
+  EXPECT_EQ(field->text(), "ann@example.com");
+}
+
 TEST_F(ShellWindow, SpaceReachesTheEngineInput) {
   PushKey(SDLK_SPACE);
   shell->PumpEvents();
@@ -224,6 +245,38 @@ TEST_F(ShellWindow, F12WritesNumberedScreenshots) {
   }
   EXPECT_TRUE(std::filesystem::exists(shotDir + "/screen-001.png"));
   EXPECT_TRUE(std::filesystem::exists(shotDir + "/screen-002.png"));
+}
+
+// A frame that changes nothing is not drawn again; a change, an exposed window or a second gone
+// by is.
+TEST_F(ShellWindow, UnchangedFramesAreNotDrawnAgain) {
+  EXPECT_TRUE(shell->Render());
+  EXPECT_FALSE(shell->Render());
+  EXPECT_FALSE(shell->Render());
+  field->SetText("typed");
+  EXPECT_TRUE(shell->Render());
+  EXPECT_FALSE(shell->Render());
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  e.window.windowID = SDL_GetWindowID(shell->sdlWindow());
+  SDL_PushEvent(&e);
+  shell->PumpEvents();
+  EXPECT_TRUE(shell->Render());
+  clock.Advance(1.01);
+  engine.Tick();
+  EXPECT_TRUE(shell->Render()) << "at least one drawing a second";
+  const uint64_t drawn = shell->framesDrawn();
+  EXPECT_FALSE(shell->Render());
+  EXPECT_EQ(shell->framesDrawn(), drawn);
+}
+
+TEST_F(ShellWindow, WaitingEndsEarlyForAnEvent) {
+  while (SDL_PollEvent(nullptr) && shell->PumpEvents()) {
+  }
+  EXPECT_FALSE(shell->WaitForEvent(0.05));
+  PushKey(SDLK_a);
+  EXPECT_TRUE(shell->WaitForEvent(5));
 }
 
 TEST_F(ShellWindow, AudioIsTheDeviceWhenOneOpensAndIsRestoredOnClose) {

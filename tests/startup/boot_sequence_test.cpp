@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "Scripts/startup/SettingsManager.h"
 #include "Scripts/startup/introScript.h"
 #include "tests/support/app_fixture.h"
@@ -43,6 +47,19 @@ class BootTest : public AppFixture {
   void StoreSession() {
     prefs().SetString("email", "ann@example.com");
     prefs().SetString("lid", "L1");
+  }
+  // Single frames, waiting for the network between them, until `happened` holds after one; then
+  // the scene at the end of that frame and one frame later. A load "at once" has happened by the
+  // end of the frame that asked for it; one "in the background" takes one frame more.
+  std::pair<std::string, std::string> ScenesAround(const std::function<bool()>& happened) {
+    for (int i = 0; i < 500 && !happened(); ++i) {
+      engine->http()->Wait(0.01);
+      Step(0);
+    }
+    EXPECT_TRUE(happened());
+    std::string first = engine->activeSceneName();
+    Step(0);
+    return {first, engine->activeSceneName()};
   }
   ScriptServer server;
 };
@@ -88,7 +105,8 @@ TEST_F(BootTest, VersionFileCases) {
 TEST_F(BootTest, VersionFileTimesOutAfterTenSeconds) {
   server.On("GET", kVersion, Reply::Held());
   LoadScene("BootScene");
-  PumpUntil([&] { return server.RequestsTo(kVersion).size() == 1; });
+  // The probe's reply is in before virtual time runs, so only the held version file can time out.
+  PumpUntil([&] { return server.RequestsTo(kVersion).size() == 1 && engine->http()->InFlight() == 1; });
   Advance(9.5);
   EXPECT_FALSE(Shown("Canvas/MaintenancePanel"));
   Advance(0.6);
@@ -170,7 +188,42 @@ TEST_F(BootTest, SettingsRefusedOrBrokenStayOnBootScreen) {
     EXPECT_FALSE(prefs().HasKey("deposit_enabled"));
     EXPECT_FALSE(Logged(LogLevel::Info, "Settings updated & cached."));
     EXPECT_EQ(Logged(LogLevel::Error, "Settings fetch failed: HTTP/1.1 500 Internal Server Error"), c.logsFailure);
+    // The screen's status line says what the log says instead of loading for ever.
+    EXPECT_EQ(TextOf("Canvas/Loading"),
+              c.logsFailure ? "Settings fetch failed: HTTP/1.1 500 Internal Server Error" : "Loading…");
   }
+}
+
+TEST_F(BootTest, TheBanCheckOpensTheHomeSceneInTheBackground) {
+  RouteBoot(Reply::Text("1.0.3"));
+  server.On("POST", kAutoLogin, Reply::Text("logged"));
+  server.On("POST", kBan, Reply::Text(R"({"status":"active"})"));
+  StoreSession();
+  Boot();
+  Advance(3.1);
+  auto [first, next] = ScenesAround([&] {
+    return server.RequestsTo(kBan).size() == 1 && engine->http()->InFlight() == 0;
+  });
+  EXPECT_EQ(first, "BootScene") << "the reply's own frame still shows the boot screen";
+  EXPECT_EQ(next, "MainScene");
+}
+
+TEST_F(BootTest, MaintenanceWithAPanelButNoLabelShowsNothingAndStops) {
+  server.On("GET", kVersion, Reply::Text("1.0.3"));
+  server.On("GET", kSettings,
+            Reply::Text(R"({"status":"success","settings":{"maintenance_mode":"true","maintenance_message":"Back at noon"}})"));
+  StoreSession();
+  LoadScene("BootScene");
+  auto* manager = engine->FindObjectOfType<SettingsManager>();
+  ASSERT_NE(manager, nullptr);
+  manager->maintenanceText = nullptr;
+  Settle();
+  Advance(4);
+  Settle();
+  EXPECT_EQ(prefs().GetInt("maintenance_mode", -1), 1) << "the cache is written first";
+  EXPECT_FALSE(Shown("Canvas/MaintenancePanel"));
+  EXPECT_TRUE(server.RequestsTo(kBan).empty()) << "the sequence stops: no routing";
+  EXPECT_EQ(engine->activeSceneName(), "BootScene");
 }
 
 TEST_F(BootTest, MaintenanceShowsServerMessageAfterCaching) {
@@ -298,15 +351,22 @@ TEST_F(BootTest, PanelButtons) {
     const char* name;
     ScriptReply version;
     ScriptReply ban;
-    const char* button;
+    std::vector<const char*> presses;
     std::string url;   // opened in the browser, or "" for none
     bool clearsStore;
+    bool asking;  // the reset's confirmation is up afterwards
   };
   const Case cases[] = {
-      {"update: store page", Reply::Text("1.0.2"), Reply::Text("{}"), "Canvas/UpdatePanel/StoreButton", settings.store_url, false},
-      {"maintenance: web site", Reply::Text("", 404), Reply::Text("{}"), "Canvas/MaintenancePanel/WebsiteButton", settings.website_url,
-       false},
-      {"error: reset", Reply::Text("1.0.3"), Reply::Text("", 403), "Canvas/ErrorPanel/ResetButton", "", true},
+      {"update: store page", Reply::Text("1.0.2"), Reply::Text("{}"), {"Canvas/UpdatePanel/StoreButton"}, settings.store_url,
+       false, false},
+      {"maintenance: web site", Reply::Text("", 404), Reply::Text("{}"), {"Canvas/MaintenancePanel/WebsiteButton"},
+       settings.website_url, false, false},
+      // The reset erases the session for good: it asks first, and only the confirmation erases.
+      {"error: reset asks", Reply::Text("1.0.3"), Reply::Text("", 403), {"Canvas/ErrorPanel/ResetButton"}, "", false, true},
+      {"error: reset cancelled", Reply::Text("1.0.3"), Reply::Text("", 403),
+       {"Canvas/ErrorPanel/ResetButton", "Canvas/ConfirmResetPanel/Box/CancelButton"}, "", false, false},
+      {"error: reset confirmed", Reply::Text("1.0.3"), Reply::Text("", 403),
+       {"Canvas/ErrorPanel/ResetButton", "Canvas/ConfirmResetPanel/Box/ConfirmButton"}, "", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,7 +379,11 @@ TEST_F(BootTest, PanelButtons) {
     Boot();
     Advance(3.1);
     Settle();
-    ASSERT_TRUE(Press(c.button));
+    for (const char* button : c.presses) ASSERT_TRUE(Press(button)) << button;
+    EXPECT_EQ(Shown("Canvas/ConfirmResetPanel"), c.asking);
+    if (c.asking) {
+      EXPECT_NE(TextOf("Canvas/ConfirmResetPanel/Box/Message").find("password"), std::string::npos);
+    }
     if (c.url.empty()) {
       EXPECT_EQ(device->openedUrls().size(), opened);
     } else {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "platform/culture.h"
 #include "tests/startup_account/account_fixture.h"
@@ -66,6 +69,19 @@ class LoginTest : public AccountTest {
     Get<InputField>(kRefInput)->SetText(code);
     ASSERT_TRUE(Press(kRefNext));
     Settle();
+  }
+  // Single frames, waiting for the network between them, until `happened` holds after one; then
+  // the scene at the end of that frame and one frame later. A load "at once" has happened by the
+  // end of the frame that asked for it; one "in the background" takes one frame more.
+  std::pair<std::string, std::string> ScenesAround(const std::function<bool()>& happened) {
+    for (int i = 0; i < 500 && !happened(); ++i) {
+      engine->http()->Wait(0.01);
+      Step(0);
+    }
+    EXPECT_TRUE(happened());
+    std::string first = engine->activeSceneName();
+    Step(0);
+    return {first, engine->activeSceneName()};
   }
   std::string PrefsFileBytes() const {
     std::ifstream in(dataDir + "/prefs.sqlite", std::ios::binary);
@@ -145,7 +161,8 @@ TEST_F(LoginTest, EmailCheckAnswers) {
       {"empty is new", Reply::Text(""), "Canvas/RefCodePanel", "", true},
       {"device linked", Reply::Text("device exists"), nullptr,
        "This device is already linked to an account. Please enter the correct email to proceed.", false},
-      {"server error", Reply::Text("oops", 500), nullptr, "", false},
+      // An unreachable or failing server is said on the step, in the log's words.
+      {"server error", Reply::Text("oops", 500), nullptr, "API error: HTTP/1.1 500 Internal Server Error", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,7 +378,7 @@ TEST_F(LoginTest, RandomReferralCodeFailures) {
   EXPECT_TRUE(Logged(LogLevel::Error, "Random ref code error: HTTP/1.1 404 Not Found"));
   EXPECT_EQ(TextOf(kRefInput), "");
   EXPECT_TRUE(Get<Button>(kRandom)->interactable);
-  EXPECT_EQ(TextOf(kRefStatus), "");
+  EXPECT_EQ(TextOf(kRefStatus), "Random ref code error: HTTP/1.1 404 Not Found");
 }
 
 TEST_F(LoginTest, RegistrationShowsTheIssuedPasswordOnceAndStoresTheSession) {
@@ -498,12 +515,35 @@ TEST_F(LoginTest, ConsentUploadWithoutReachabilityStaysForAnotherTry) {
   EXPECT_TRUE(prefs().HasKey("AgreedPrivacyPolicy"));
   EXPECT_EQ(Scene(), "loginScene");
   EXPECT_TRUE(Shown("Canvas/PasswordPanel"));
+  EXPECT_EQ(TextOf("Canvas/PasswordPanel/ConsentStatusText"),
+            "No internet connection. Cannot update Privacy/Terms.  Please check your network.");
 
   device->SetOnline();
   ASSERT_TRUE(Press("Canvas/PasswordPanel/OkButton"));
   Settle();
   EXPECT_EQ(server.RequestsTo(kConsent).size(), 1u);
   EXPECT_EQ(Scene(), "MainScene");
+}
+
+TEST_F(LoginTest, SignInAndTheConsentUploadOpenTheHomeSceneAtOnce) {
+  ToSignIn();
+  server.On("POST", kLogin, Reply::Json(R"({"status":"success","lid":"L-42"})"));
+  Get<InputField>(kPasswordInput)->SetText("pw");
+  ASSERT_TRUE(Press("Canvas/PasswordEntryPanel/SubmitButton"));
+  auto [signedIn, after] = ScenesAround([&] { return prefs().HasKey("lid"); });
+  EXPECT_EQ(signedIn, "MainScene") << "sign-in: in the frame that stored the session";
+
+  prefs().DeleteAll();
+  prefs().SetInt("AgreedPrivacyPolicy", 1);
+  prefs().SetInt("AgreedTerms", 1);
+  server.Reset();
+  ToRegistration();
+  server.On("POST", kRegister, Reply::Json(R"({"status":"success","password":"Pw12345678","lid":"L-9"})"));
+  server.On("POST", kConsent, Reply::Text("ok"));
+  PressNext("");
+  ASSERT_TRUE(Press("Canvas/PasswordPanel/OkButton"));
+  auto [uploaded, later] = ScenesAround([&] { return !prefs().HasKey("AgreedTerms"); });
+  EXPECT_EQ(uploaded, "MainScene") << "consent upload: in the frame that deleted the consent keys";
 }
 
 TEST_F(LoginTest, MissingConsentSkipsTheUploadAndGoesOn) {

@@ -1,0 +1,116 @@
+// Mini-game runs and ad bonuses: single-use nonces and session ids, plausibility caps, and the
+// ticket credits with their history rows.
+#include <algorithm>
+
+#include "backend/store.h"
+
+namespace kestrova::backend {
+
+namespace {
+
+constexpr const char* kMinigameSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, kind TEXT NOT NULL, tickets INTEGER NOT NULL DEFAULT 0, amount_micro INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS minigame_runs (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  score INTEGER NOT NULL,
+  tickets INTEGER NOT NULL,
+  session_id TEXT NOT NULL UNIQUE,
+  bonus_claimed INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS minigame_runs_user ON minigame_runs (user_id, created_at);
+CREATE TABLE IF NOT EXISTS minigame_nonces (nonce TEXT PRIMARY KEY, created_at INTEGER NOT NULL);
+)SQL";
+
+}  // namespace
+
+Status Store::MigrateMinigame() {
+  Status st = db_.Exec(kMinigameSchema);
+  if (!st) return Status::Error("cannot create the mini-game schema: " + st.error);
+  return Status::Ok();
+}
+
+// Inside a transaction: false when the nonce was seen before.
+bool Store::UseMinigameNonce(const std::string& nonce, int64_t now) {
+  Stmt(db_, "DELETE FROM minigame_nonces WHERE created_at < ?").Bind(1, now - kMinigameNonceKeepSeconds).Run();
+  Stmt s(db_, "INSERT INTO minigame_nonces (nonce, created_at) VALUES (?, ?)");
+  s.Bind(1, nonce).Bind(2, now);
+  return static_cast<bool>(s.Run());
+}
+
+MinigameOutcome Store::SubmitMinigameScore(const std::string& lid, int64_t score, const std::string& sessionId,
+                                           const std::string& nonce, int64_t now) {
+  auto lock = db_.Lock();
+  auto user = UserWhere("lid = ?", {lid});
+  if (!user) return {MinigameOutcome::UnknownUser};
+  if (AccountOrDeviceBanned(*user)) return {MinigameOutcome::Banned};
+
+  Txn txn(db_);
+  if (!txn.ok()) return {};
+  if (!UseMinigameNonce(nonce, now)) return {MinigameOutcome::Replayed};
+  {
+    Stmt s(db_, "SELECT 1 FROM minigame_runs WHERE session_id = ?");
+    s.Bind(1, sessionId);
+    if (s.Step()) return {MinigameOutcome::Replayed};
+  }
+  const int64_t recent = Stmt(db_, "SELECT COUNT(*) FROM minigame_runs WHERE user_id = ? AND created_at > ?")
+                             .Bind(1, user->id)
+                             .Bind(2, now - 60)
+                             .FirstInt();
+  if (recent >= kMinigameMaxRunsPerMinute) return {MinigameOutcome::TooMany};
+  int64_t played = kMinigameMaxRunSeconds;
+  {
+    Stmt s(db_, "SELECT MAX(created_at) FROM minigame_runs WHERE user_id = ?");
+    s.Bind(1, user->id);
+    if (s.Step() && !s.IsNull(0)) played = std::clamp<int64_t>(now - s.Int(0), 0, kMinigameMaxRunSeconds);
+  }
+  if (score > kMinigameMaxScorePerSecond * played) return {MinigameOutcome::Implausible};
+
+  const int64_t tickets = score / 100;
+  Stmt run(db_, "INSERT INTO minigame_runs (user_id, score, tickets, session_id, created_at) VALUES (?, ?, ?, ?, ?)");
+  run.Bind(1, user->id).Bind(2, score).Bind(3, tickets).Bind(4, sessionId).Bind(5, now);
+  if (!run.Run()) return {run.constraint_failed() ? MinigameOutcome::Replayed : MinigameOutcome::Failed};
+  if (tickets > 0) {
+    if (!Stmt(db_, "UPDATE users SET tickets = tickets + ? WHERE id = ?").Bind(1, tickets).Bind(2, user->id).Run())
+      return {};
+  }
+  Stmt h(db_, "INSERT INTO history (user_id, kind, tickets, description, created_at) VALUES (?, 'minigame', ?, ?, ?)");
+  h.Bind(1, user->id).Bind(2, tickets).Bind(3, "Mini-game score " + std::to_string(score)).Bind(4, now);
+  if (!h.Run()) return {};
+  if (!txn.Commit()) return {};
+  return {MinigameOutcome::Credited, tickets};
+}
+
+MinigameOutcome Store::ClaimMinigameAdBonus(const std::string& lid, const std::string& email, int64_t tickets,
+                                            const std::string& nonce, int64_t now) {
+  auto lock = db_.Lock();
+  auto user = UserWhere("lid = ?", {lid});
+  if (!user) return {MinigameOutcome::UnknownUser};
+  if (!email.empty() && email != user->email) return {MinigameOutcome::EmailMismatch};
+  if (AccountOrDeviceBanned(*user)) return {MinigameOutcome::Banned};
+
+  Txn txn(db_);
+  if (!txn.ok()) return {};
+  if (!UseMinigameNonce(nonce, now)) return {MinigameOutcome::Replayed};
+  // The latest run only: a bonus belongs to the run just played, never to an older one.
+  Stmt s(db_,
+         "SELECT id, tickets, bonus_claimed, created_at FROM minigame_runs WHERE user_id = ? "
+         "ORDER BY created_at DESC, id DESC LIMIT 1");
+  s.Bind(1, user->id);
+  if (!s.Step()) return {MinigameOutcome::NoRun};
+  const int64_t runId = s.Int(0), runTickets = s.Int(1), claimed = s.Int(2), at = s.Int(3);
+  if (claimed != 0) return {MinigameOutcome::Replayed};
+  if (runTickets < 1 || runTickets != tickets || now - at > kMinigameBonusWindowSeconds) return {MinigameOutcome::NoRun};
+  Stmt mark(db_, "UPDATE minigame_runs SET bonus_claimed = 1 WHERE id = ? AND bonus_claimed = 0");
+  mark.Bind(1, runId);
+  if (!mark.Run() || db_.Changes() != 1) return {MinigameOutcome::Replayed};
+  if (!Stmt(db_, "UPDATE users SET tickets = tickets + ? WHERE id = ?").Bind(1, tickets).Bind(2, user->id).Run()) return {};
+  Stmt h(db_, "INSERT INTO history (user_id, kind, tickets, description, created_at) VALUES (?, 'minigame_ad_bonus', ?, ?, ?)");
+  h.Bind(1, user->id).Bind(2, tickets).Bind(3, "Mini-game ad bonus").Bind(4, now);
+  if (!h.Run()) return {};
+  if (!txn.Commit()) return {};
+  return {MinigameOutcome::Credited, tickets};
+}
+
+}  // namespace kestrova::backend

@@ -1,0 +1,119 @@
+// A signed-in user's counted actions complete a daily mission; the user claims it behind the
+// interstitial ad on the missions screen and sees the tickets on the profile, against the
+// stand-in backend with its demo data.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Scripts/session/MissionReporter.h"
+#include "backend/server.h"
+#include "platform/standins/ads_sdk.h"
+#include "tests/journeys/backend_journey.h"
+
+namespace kestrova::testing {
+namespace {
+
+// The demo account with 150 tickets, whose "Watch 3 Ads" mission is still to do.
+constexpr const char* kEmail = "mert@demo.kestrova.test";
+constexpr const char* kLid = "7c2e5b9a14d06f38e2b1c9d4";
+constexpr const char* kRows = "Canvas/MissionList/ListArea/ListView/Content";
+
+StandinAdsSettings JourneyAds() {
+  StandinAdsSettings s;
+  s.initLatency = 0.2;
+  s.loadLatency = 0.5;
+  s.showSeconds = 2;
+  s.seed = 5;
+  return s;
+}
+
+class MissionJourney : public BackendJourney {
+ protected:
+  MissionJourney() : ads(JourneyAds()) {
+    SetAdsSdk(&ads);
+    backend::ServerOptions o;
+    const int64_t now = clock.UtcMicros() / 1000000;
+    o.clock = [now] { return now; };
+    o.seed_path = DemoSeed();
+    StartBackend(o);
+    prefs().SetString("email", kEmail);
+    prefs().SetString("lid", kLid);
+    prefs().SetInt("dailyMissionPopupShown", 1);
+  }
+  ~MissionJourney() override { SetAdsSdk(nullptr); }
+
+  GameObject* Row(const std::string& title) const {
+    GameObject* content = Object(kRows);
+    if (!content) return nullptr;
+    for (GameObject* row : content->children())
+      if (row->alive() && row->FindChild("missionTitle")->GetComponent<Text>()->text == title) return row;
+    return nullptr;
+  }
+  static std::string Child(GameObject* row, const char* name) { return row->FindChild(name)->GetComponent<Text>()->text; }
+  static Button* Claim(GameObject* row) { return row->FindChild("ClaimBtn")->GetComponent<Button>(); }
+
+  StandinAdsSdk ads;
+};
+
+TEST_F(MissionJourney, ReportedActionsCompleteAMissionThatTheUserClaims) {
+  LoadScene("BootScene");
+  ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "MainScene"; }));
+  ASSERT_TRUE(Settle());
+
+  // The missions screen before: the ad mission is still to do.
+  ASSERT_TRUE(Press("Canvas/NavigationBar/MissionsButton"));
+  ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "missionScene"; }));
+  ASSERT_TRUE(Settle());
+  GameObject* row = Row("Watch 3 Ads");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(Child(row, "missionTarget"), "0 / 3");
+  EXPECT_EQ(Child(row, "prizeTxt"), "0.05 USDT\n2 Tickets");
+  EXPECT_FALSE(Claim(row)->interactable);
+  EXPECT_EQ(TextOf("Canvas/Summary/TicketText"), "150");
+
+  // Three watched ads, reported as the ad screen reports them.
+  auto* host = engine->FindObjectOfType<MissionReporter>();
+  ASSERT_NE(host, nullptr);
+  for (int i = 0; i < 3; ++i) host->StartCoroutine(MissionReporter::Instance->ReportAction("watch_ad", "", 1));
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(LoggedContaining("Mission Watch 3 Ads: 3/3 (completed)"));
+
+  // Back on the missions screen the mission can be claimed.
+  ASSERT_TRUE(Press("Canvas/NavigationBar/HomeButton"));
+  ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "mainScene"; }));
+  ASSERT_TRUE(Press("Canvas/NavigationBar/MissionsButton"));
+  ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "missionScene"; }));
+  ASSERT_TRUE(Settle());
+  row = Row("Watch 3 Ads");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(Child(row, "missionTarget"), "3 / 3");
+  ASSERT_TRUE(Claim(row)->interactable);
+
+  // The claim goes behind the interstitial ad.
+  ASSERT_TRUE(Claim(row)->Press());
+  Step();
+  ASSERT_TRUE(Shown("InterstitialAdOverlay"));
+  Advance(2.5);
+  EXPECT_FALSE(Shown("InterstitialAdOverlay"));
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(RunUntil([&] { return LoggedContaining("Mission Complete 3 Daily Missions: 1/3"); }));
+  ASSERT_TRUE(Settle());
+  Step();
+  EXPECT_TRUE(Logged(LogLevel::Info, "Claim başarılı: 2 tickets\\n0.0500 USDT"));
+  EXPECT_EQ(backend->UserTickets(kLid), 152);
+  EXPECT_EQ(TextOf("Canvas/Summary/TicketText"), "152");
+  row = Row("Watch 3 Ads");
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(Claim(row)->interactable);
+  EXPECT_TRUE(row->FindChild("checkMrk")->GetComponent<Image>()->enabled());
+  EXPECT_EQ(Child(Row("Complete 3 Daily Missions"), "missionTarget"), "1 / 3");
+
+  // The profile shows the new count.
+  ASSERT_TRUE(Press("Canvas/NavigationBar/ProfileButton"));
+  ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "profileScene"; }));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf("Canvas/ProfileCard/TicketText"), "152");
+}
+
+}  // namespace
+}  // namespace kestrova::testing
