@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/status.h"
@@ -61,6 +62,7 @@ class Stmt {
  private:
   Db& db_;
   sqlite3_stmt* stmt_ = nullptr;
+  std::string sql_;  // the key under which the prepared statement goes back to db_'s cache
   std::string error_;
   bool constraint_ = false;
 };
@@ -91,6 +93,12 @@ class Db {
   Reader Read();
 
  private:
+  friend class Stmt;
+  // Prepared statements are kept per connection and reused (reset, bindings cleared) by the next
+  // Stmt of the same text; one in use is never handed out twice.
+  sqlite3_stmt* TakePrepared(const std::string& sql);
+  void KeepPrepared(std::string sql, sqlite3_stmt* stmt);
+  void DropPrepared();
   // Opens a reader connection on path_; null when it cannot.
   std::unique_ptr<Db> OpenReader();
   void GiveBack(std::unique_ptr<Db> reader);
@@ -100,6 +108,8 @@ class Db {
   std::string path_;  // "" for an in-memory database: readers then share the writer
   std::mutex readers_mu_;
   std::vector<std::unique_ptr<Db>> readers_;  // idle reader connections
+  std::mutex prepared_mu_;
+  std::unordered_multimap<std::string, sqlite3_stmt*> prepared_;
 };
 
 class Db::Reader {
