@@ -65,31 +65,41 @@ void Api::InstallRaffleRoutes(httplib::Server& svr) {
     }
     if (!KeyOk(req)) return SendUnauthorized(res);
     const std::string base = PublicBase(req);
+    // Built in place and moved, never copied: the list may hold thousands of raffles. Members go
+    // in the order the reply has always had.
     json list = json::array();
-    for (const RaffleView& r : store_.ListRaffles(now)) {
+    std::vector<RaffleView> raffles = store_.ListRaffles(now);
+    list.get_ref<json::array_t&>().reserve(raffles.size());
+    for (RaffleView& r : raffles) {
       json prizes = json::array();
-      for (const PrizeView& p : r.prizes)
-        prizes.push_back({{"prize_rank", p.rank},
-                          {"prize_amount", Amount(p.amount_micro)},
-                          {"prize_type", p.type}});
+      for (PrizeView& p : r.prizes) {
+        json& prize = prizes.emplace_back(json::object());
+        prize["prize_rank"] = p.rank;
+        prize["prize_amount"] = Amount(p.amount_micro);
+        prize["prize_type"] = std::move(p.type);
+      }
       std::string image =
           SafeImageName(r.image) && !ImageType(r.image).empty() ? base + "images/" + r.image : "";
-      list.push_back({{"id", r.id},
-                      {"name", r.name},
-                      {"description", r.description},
-                      {"end_time", FormatUtc(r.end_at)},
-                      {"entry_type", r.entry_type},
-                      {"ticket_cost", r.ticket_cost},
-                      {"min_ticket_required", r.min_ticket_required},
-                      {"max_entries", r.max_entries},
-                      {"max_users", r.max_users},
-                      {"total_entries", r.total_entries},
-                      {"recurrence_rule", r.recurrence_rule},
-                      {"total_users", r.total_users},
-                      {"image_url", image},
-                      {"prizes", prizes}});
+      json& o = list.emplace_back(json::object());
+      o["id"] = r.id;
+      o["name"] = std::move(r.name);
+      o["description"] = std::move(r.description);
+      o["end_time"] = FormatUtc(r.end_at);
+      o["entry_type"] = std::move(r.entry_type);
+      o["ticket_cost"] = r.ticket_cost;
+      o["min_ticket_required"] = r.min_ticket_required;
+      o["max_entries"] = r.max_entries;
+      o["max_users"] = r.max_users;
+      o["total_entries"] = r.total_entries;
+      o["recurrence_rule"] = r.recurrence_rule;
+      o["total_users"] = r.total_users;
+      o["image_url"] = std::move(image);
+      o["prizes"] = std::move(prizes);
     }
-    SendJson(res, {{"status", "success"}, {"raffles", list}});
+    json reply = json::object();
+    reply["status"] = "success";
+    reply["raffles"] = std::move(list);
+    SendJson(res, reply);
   });
 
   svr.Get(b + "get_raffle_entries.php", [this](const Request& req, Response& res) {

@@ -2,20 +2,55 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include "platform/linux/private_files.h"
 
 namespace kestrova::backend {
 
-Stmt::Stmt(Db& db, std::string_view sql) : db_(db) {
+Stmt::Stmt(Db& db, std::string_view sql) : db_(db), sql_(sql) {
+  stmt_ = db.TakePrepared(sql_);
+  if (stmt_) return;
   if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
       SQLITE_OK) {
-    error_ = sqlite3_errmsg(db.handle());
+    error_ = db.handle() ? sqlite3_errmsg(db.handle()) : "database not open";
+    if (stmt_) sqlite3_finalize(stmt_);
     stmt_ = nullptr;
   }
 }
 
 Stmt::~Stmt() {
-  if (stmt_) sqlite3_finalize(stmt_);
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  db_.KeepPrepared(std::move(sql_), stmt_);
+}
+
+sqlite3_stmt* Db::TakePrepared(const std::string& sql) {
+  std::lock_guard<std::mutex> lock(prepared_mu_);
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) return nullptr;
+  sqlite3_stmt* s = it->second;
+  prepared_.erase(it);
+  return s;
+}
+
+void Db::KeepPrepared(std::string sql, sqlite3_stmt* stmt) {
+  {
+    std::lock_guard<std::mutex> lock(prepared_mu_);
+    // Bounded: statements built with varying text (an IN list) would otherwise pile up.
+    if (db_ && sqlite3_db_handle(stmt) == db_ && prepared_.size() < 256) {
+      prepared_.emplace(std::move(sql), stmt);
+      return;
+    }
+  }
+  sqlite3_finalize(stmt);
+}
+
+void Db::DropPrepared() {
+  std::lock_guard<std::mutex> lock(prepared_mu_);
+  for (auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
+  prepared_.clear();
 }
 
 Stmt& Stmt::Bind(int index, int64_t value) {
@@ -36,6 +71,15 @@ Stmt& Stmt::BindNull(int index) {
   if (stmt_ && sqlite3_bind_null(stmt_, index) != SQLITE_OK && error_.empty())
     error_ = sqlite3_errmsg(db_.handle());
   return *this;
+}
+
+void Stmt::Reset() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  if (!error_.empty()) {
+    error_.clear();
+    constraint_ = false;
+  }
 }
 
 bool Stmt::Step() {
@@ -71,6 +115,11 @@ bool Stmt::IsNull(int col) const {
 Db::~Db() { Close(); }
 
 Status Db::Open(const std::string& path) {
+  // SQLite's memory statistics take one process-wide mutex on every allocation, which
+  // serialises readers on separate connections. Only possible before SQLite starts; a later call
+  // is refused harmlessly.
+  static std::once_flag noMemoryStatistics;
+  std::call_once(noMemoryStatistics, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   Close();
   MakePrivateDatabase(path);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
@@ -87,12 +136,65 @@ Status Db::Open(const std::string& path) {
     Close();
     return Status::Error("cannot set up database " + path + ": " + st.error);
   }
+  if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) path_ = path;
   return Status::Ok();
 }
 
+std::unique_ptr<Db> Db::OpenReader() {
+  auto r = std::make_unique<Db>();
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path_.c_str(), &r->db_, flags, nullptr) != SQLITE_OK) return nullptr;
+  sqlite3_busy_timeout(r->db_, 5000);
+  if (!r->Exec("PRAGMA query_only = ON;")) return nullptr;
+  return r;
+}
+
+Db::Reader Db::Read() {
+  if (!path_.empty()) {
+    std::unique_ptr<Db> r;
+    {
+      std::lock_guard<std::mutex> lock(readers_mu_);
+      if (!readers_.empty()) {
+        r = std::move(readers_.back());
+        readers_.pop_back();
+      }
+    }
+    if (!r) r = OpenReader();
+    // One read transaction for the unit of work: one snapshot, and the WAL's shared-memory lock
+    // taken once rather than for every statement.
+    if (r && r->Exec("BEGIN;")) return Reader(*this, std::move(r), {});
+  }
+  return Reader(*this, nullptr, Lock());
+}
+
+void Db::GiveBack(std::unique_ptr<Db> reader) {
+  // A reader left inside a transaction would pin an old snapshot; it is dropped instead.
+  if (!reader || !sqlite3_get_autocommit(reader->db_)) return;
+  std::lock_guard<std::mutex> lock(readers_mu_);
+  if (readers_.size() < 64) readers_.push_back(std::move(reader));
+}
+
+Db::Reader::Reader(Db& owner, std::unique_ptr<Db> own, std::unique_lock<std::mutex> lock)
+    : owner_(&owner), own_(std::move(own)), lock_(std::move(lock)), db_(own_ ? own_.get() : &owner) {}
+
+Db::Reader::Reader(Reader&& other) noexcept
+    : owner_(other.owner_), own_(std::move(other.own_)), lock_(std::move(other.lock_)), db_(other.db_) {}
+
+Db::Reader::~Reader() {
+  if (!own_) return;
+  if (!sqlite3_get_autocommit(own_->db_)) own_->Exec("COMMIT;");
+  owner_->GiveBack(std::move(own_));
+}
+
 void Db::Close() {
+  {
+    std::lock_guard<std::mutex> lock(readers_mu_);
+    readers_.clear();
+  }
+  DropPrepared();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
+  path_.clear();
 }
 
 Status Db::Exec(std::string_view sql) {

@@ -1,15 +1,22 @@
-// A thin layer over the sqlite3 C API: one connection guarded by one mutex, prepared statements
-// with bound parameters only, and transactions that roll back unless committed.
+// A thin layer over the sqlite3 C API: one writer connection guarded by one mutex, reader
+// connections of their own, prepared statements with bound parameters only, and transactions that
+// roll back unless committed.
 //
-// Callers take the lock with Db::Lock() for the whole unit of work (a request's reads and writes),
-// so two requests never interleave inside a transaction.
+// Callers take the lock with Db::Lock() for the whole unit of work that writes (a request's reads
+// and writes), so two requests never interleave inside a transaction. A unit of work that only
+// reads takes a reader with Db::Read() instead: on a database file (WAL) it is a connection of its
+// own that never waits for the writer and sees the last committed state; on an in-memory
+// database it is the writer connection under the lock.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "backend/status.h"
 
@@ -40,6 +47,8 @@ class Stmt {
   Status Run();  // steps to the end; for statements without rows
   // The first column of the first row; 0 when there is no row or the statement failed.
   int64_t FirstInt() { return Step() ? Int(0) : 0; }
+  // Makes the statement ready to run again; bindings are kept until bound anew.
+  void Reset();
 
   int64_t Int(int col) const;
   std::string Text(int col) const;
@@ -53,12 +62,14 @@ class Stmt {
  private:
   Db& db_;
   sqlite3_stmt* stmt_ = nullptr;
+  std::string sql_;  // the key under which the prepared statement goes back to db_'s cache
   std::string error_;
   bool constraint_ = false;
 };
 
 class Db {
  public:
+  class Reader;
   Db() = default;
   ~Db();
   Db(const Db&) = delete;
@@ -77,9 +88,46 @@ class Db {
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mu_); }
   sqlite3* handle() { return db_; }
 
+  // A connection for a read-only unit of work (see the top of this file). Statements are made on
+  // reader.db(). Hold it only for the unit of work.
+  Reader Read();
+
  private:
+  friend class Stmt;
+  // Prepared statements are kept per connection and reused (reset, bindings cleared) by the next
+  // Stmt of the same text; one in use is never handed out twice.
+  sqlite3_stmt* TakePrepared(const std::string& sql);
+  void KeepPrepared(std::string sql, sqlite3_stmt* stmt);
+  void DropPrepared();
+  // Opens a reader connection on path_; null when it cannot.
+  std::unique_ptr<Db> OpenReader();
+  void GiveBack(std::unique_ptr<Db> reader);
+
   sqlite3* db_ = nullptr;
   std::mutex mu_;
+  std::string path_;  // "" for an in-memory database: readers then share the writer
+  std::mutex readers_mu_;
+  std::vector<std::unique_ptr<Db>> readers_;  // idle reader connections
+  std::mutex prepared_mu_;
+  std::unordered_multimap<std::string, sqlite3_stmt*> prepared_;
+};
+
+class Db::Reader {
+ public:
+  Reader(Reader&& other) noexcept;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  Reader& operator=(Reader&&) = delete;
+  ~Reader();
+  Db& db() { return *db_; }
+
+ private:
+  friend class Db;
+  Reader(Db& owner, std::unique_ptr<Db> own, std::unique_lock<std::mutex> lock);
+  Db* owner_;
+  std::unique_ptr<Db> own_;          // a reader connection, handed back when done
+  std::unique_lock<std::mutex> lock_;  // the writer's lock, when sharing the writer connection
+  Db* db_;
 };
 
 // BEGIN IMMEDIATE on construction; rolls back in the destructor unless Commit() succeeded.

@@ -145,6 +145,7 @@ Status Store::Migrate() {
   if (st = MigrateDraws(); !st) return st;
   if (Status n = MigrateNotifications(); !n) return n;
   if (Status mg = MigrateMinigame(); !mg) return mg;
+  if (st = MigrateReadPath(); !st) return st;
   return Status::Ok();
 }
 
@@ -160,9 +161,9 @@ Status Store::MarkSeeded() {
 }
 
 ServerSettings Store::GetSettings() {
-  auto lock = db_.Lock();
+  auto reader = db_.Read();
   ServerSettings out;
-  Stmt s(db_, "SELECT key, value FROM settings");
+  Stmt s(reader.db(), "SELECT key, value FROM settings");
   while (s.Step()) {
     std::string k = s.Text(0), v = s.Text(1);
     if (k == "deposit_enabled") out.deposit_enabled = v == "true";
@@ -197,8 +198,8 @@ Status Store::SetSettings(const ServerSettings& v) {
 }
 
 std::string Store::GetVersion() {
-  auto lock = db_.Lock();
-  Stmt s(db_, "SELECT value FROM meta WHERE key = 'version'");
+  auto reader = db_.Read();
+  Stmt s(reader.db(), "SELECT value FROM meta WHERE key = 'version'");
   return s.Step() ? s.Text(0) : std::string("1.0.0");
 }
 
@@ -213,7 +214,12 @@ Status Store::SetVersion(const std::string& version) {
 
 std::optional<UserRecord> Store::UserWhere(const char* where,
                                            std::initializer_list<std::string_view> params) {
-  Stmt s(db_, std::string("SELECT ") + kUserColumns + " FROM users WHERE " + where);
+  return UserWhere(db_, where, params);
+}
+
+std::optional<UserRecord> Store::UserWhere(Db& db, const char* where,
+                                           std::initializer_list<std::string_view> params) {
+  Stmt s(db, std::string("SELECT ") + kUserColumns + " FROM users WHERE " + where);
   int index = 0;
   for (std::string_view p : params) s.Bind(++index, p);
   if (!s.Step()) return std::nullopt;
@@ -225,18 +231,18 @@ std::optional<UserRecord> Store::UserWhere(const char* where,
 }
 
 std::optional<UserRecord> Store::FindUserByEmail(const std::string& email) {
-  auto lock = db_.Lock();
-  return UserWhere("email = ?", {email});
+  auto reader = db_.Read();
+  return UserWhere(reader.db(), "email = ?", {email});
 }
 
 std::optional<UserRecord> Store::FindUserByLid(const std::string& lid) {
-  auto lock = db_.Lock();
-  return UserWhere("lid = ?", {lid});
+  auto reader = db_.Read();
+  return UserWhere(reader.db(), "lid = ?", {lid});
 }
 
 std::optional<UserRecord> Store::FindUserByPair(const std::string& email, const std::string& lid) {
-  auto lock = db_.Lock();
-  return UserWhere("email = ? AND lid = ?", {email, lid});
+  auto reader = db_.Read();
+  return UserWhere(reader.db(), "email = ? AND lid = ?", {email, lid});
 }
 
 int64_t Store::UserCount() {

@@ -572,6 +572,17 @@ class Store {
   std::optional<int64_t> InsertUser(const NewUser& u, std::string* error);
   void RotatePeriodic(int64_t now);
   std::vector<RaffleView> RafflesWhere(const char* where, std::initializer_list<int64_t> params);
+
+  // --- read path and kept counts
+  // The raffles matching `where` read on `db` (the writer under its lock, or a reader).
+  std::vector<RaffleView> RafflesWhere(Db& db, const char* where,
+                                       std::initializer_list<int64_t> params);
+  // Rotates the periodic raffles under the writer lock only once one may have ended: the list
+  // and the periodic panel otherwise read without writing.
+  void RotateIfDue(int64_t now);
+  Status MigrateReadPath();
+  std::optional<UserRecord> UserWhere(Db& db, const char* where,
+                                      std::initializer_list<std::string_view> params);
   std::optional<int64_t> InsertRaffle(const NewRaffle& r);
   void EnsureMissions(int64_t userId, const std::string& day);
   Status MigrateMinigame();  // store_minigame.cpp

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <unordered_map>
+
 #include "backend/store.h"
 #include "backend/utc_time.h"
 
@@ -7,17 +10,21 @@ namespace {
 constexpr const char* kRaffleSelect =
     "SELECT r.id, r.name, r.description, r.start_at, r.end_at, r.entry_type, r.ticket_cost, "
     "r.min_ticket_required, r.max_entries, r.max_users, r.recurrence_rule, r.image, r.drawn, "
-    "COALESCE((SELECT SUM(e.entries) FROM entries e WHERE e.raffle_id = r.id), 0), "
-    "(SELECT COUNT(DISTINCT e.user_id) FROM entries e WHERE e.raffle_id = r.id) "
+    "r.total_entries, r.total_users "
     "FROM raffles r WHERE ";
 
 }  // namespace
 
 std::vector<RaffleView> Store::RafflesWhere(const char* where,
                                             std::initializer_list<int64_t> params) {
+  return RafflesWhere(db_, where, params);
+}
+
+std::vector<RaffleView> Store::RafflesWhere(Db& db, const char* where,
+                                            std::initializer_list<int64_t> params) {
   std::vector<RaffleView> out;
   {
-    Stmt s(db_, std::string(kRaffleSelect) + where);
+    Stmt s(db, std::string(kRaffleSelect) + where);
     int index = 0;
     for (int64_t p : params) s.Bind(++index, p);
     while (s.Step()) {
@@ -40,13 +47,24 @@ std::vector<RaffleView> Store::RafflesWhere(const char* where,
       out.push_back(std::move(r));
     }
   }
-  for (RaffleView& r : out) {
-    Stmt p(db_,
-           "SELECT prize_rank, amount_micro, prize_type FROM prizes WHERE raffle_id = ? "
-           "ORDER BY prize_rank, id");
-    p.Bind(1, r.id);
-    while (p.Step())
-      r.prizes.push_back({static_cast<int>(p.Int(0)), p.Int(1), p.Text(2)});
+  if (out.empty()) return out;
+  // The prizes of every raffle found, in one pass over the prize index between the lowest and the
+  // highest id found (raffles in that range that were not found are skipped).
+  int64_t lo = out.front().id, hi = lo;
+  for (const RaffleView& r : out) {
+    lo = std::min(lo, r.id);
+    hi = std::max(hi, r.id);
+  }
+  std::unordered_map<int64_t, RaffleView*> byId;
+  byId.reserve(out.size());
+  for (RaffleView& r : out) byId.emplace(r.id, &r);
+  Stmt p(db,
+         "SELECT raffle_id, prize_rank, amount_micro, prize_type FROM prizes "
+         "WHERE raffle_id BETWEEN ? AND ? ORDER BY raffle_id, prize_rank, id");
+  p.Bind(1, lo).Bind(2, hi);
+  while (p.Step()) {
+    auto it = byId.find(p.Int(0));
+    if (it != byId.end()) it->second->prizes.push_back({static_cast<int>(p.Int(1)), p.Int(2), p.Text(3)});
   }
   return out;
 }
@@ -80,25 +98,25 @@ std::optional<int64_t> Store::AddRaffle(const NewRaffle& r) {
 }
 
 std::optional<RaffleView> Store::GetRaffle(int64_t raffleId) {
-  auto lock = db_.Lock();
-  auto v = RafflesWhere("r.id = ?", {raffleId});
+  auto reader = db_.Read();
+  auto v = RafflesWhere(reader.db(), "r.id = ?", {raffleId});
   if (v.empty()) return std::nullopt;
   return v.front();
 }
 
 int64_t Store::EntryCount(int64_t raffleId) {
-  auto lock = db_.Lock();
-  return Stmt(db_, "SELECT COALESCE(SUM(entries), 0) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
+  auto reader = db_.Read();
+  return Stmt(reader.db(), "SELECT COALESCE(SUM(entries), 0) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
 }
 
 int64_t Store::EntryRowCount(int64_t raffleId) {
-  auto lock = db_.Lock();
-  return Stmt(db_, "SELECT COUNT(*) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
+  auto reader = db_.Read();
+  return Stmt(reader.db(), "SELECT COUNT(*) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
 }
 
 int64_t Store::TicketsSpentOn(int64_t raffleId) {
-  auto lock = db_.Lock();
-  return Stmt(db_, "SELECT COALESCE(SUM(tickets), 0) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
+  auto reader = db_.Read();
+  return Stmt(reader.db(), "SELECT COALESCE(SUM(tickets), 0) FROM entries WHERE raffle_id = ?").Bind(1, raffleId).FirstInt();
 }
 
 // A period whose latest raffle has ended gets its next raffle, copied from the ended one and
@@ -136,18 +154,18 @@ void Store::RotatePeriodic(int64_t now) {
 }
 
 std::vector<RaffleView> Store::ListRaffles(int64_t now) {
-  auto lock = db_.Lock();
-  RotatePeriodic(now);
-  return RafflesWhere("r.drawn = 0 AND r.start_at <= ? AND r.end_at > ? ORDER BY r.id",
+  RotateIfDue(now);
+  auto reader = db_.Read();
+  return RafflesWhere(reader.db(), "r.drawn = 0 AND r.start_at <= ? AND r.end_at > ? ORDER BY r.id",
                       {now, now - kEndedRaffleListedSeconds});
 }
 
 std::vector<RaffleView> Store::CurrentPeriodicRaffles(int64_t now) {
-  auto lock = db_.Lock();
-  RotatePeriodic(now);
+  RotateIfDue(now);
+  auto reader = db_.Read();
   std::vector<RaffleView> out;
   for (int rule = 1; rule <= 3; ++rule) {
-    auto v = RafflesWhere(
+    auto v = RafflesWhere(reader.db(), 
         "r.recurrence_rule = ?1 AND r.drawn = 0 AND r.start_at <= ?2 AND r.end_at > ?2 "
         "ORDER BY r.end_at, r.id LIMIT 1",
         {rule, now});

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev libx11-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola xvfb xauth xdotool
   libbox2d-dev libqrencode-dev libzbar-dev libnotify-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev clang libclang-rt-14-dev
 )
 if dpkg-query -W -f='${Status}\n' "${PACKAGES[@]}" 2>/dev/null | grep -qv '^install ok installed$'; then
   missing=1

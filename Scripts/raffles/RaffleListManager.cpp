@@ -8,6 +8,7 @@
 #include "Scripts/raffles/JoinPopupManager.h"
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/WidgetHelpers.h"
+#include "platform/core/image_cache.h"
 #include "platform/core/image_decode.h"
 #include "platform/culture.h"
 #include "platform/datetime.h"
@@ -224,15 +225,54 @@ void RaffleListManager::PopulateUI() {
 }
 
 Task RaffleListManager::LoadImageFromURL(std::string url, Ref<Image> targetImage) {
+  if (!targetImage) co_return;
+  // Decoded at the size the icon is shown at, and shared with every card of the same image.
+  const int w = static_cast<int>(targetImage->gameObject().rect.w + 0.5f);
+  const int h = static_cast<int>(targetImage->gameObject().rect.h + 0.5f);
+  ImageCache& cache = ImageCache::Shared();
+  if (cache.Pending(url, w, h)) {
+    // A named awaiter: a temporary one holding a lambda trips GCC 12's coroutine code.
+    WaitUntil downloaded{[&cache, url, w, h] { return !cache.Pending(url, w, h); }};
+    co_await downloaded;
+  }
+  if (auto shared = cache.Find(url, w, h)) {
+    if (targetImage) targetImage->sprite = SpriteFromTexture(std::move(shared));
+    co_return;
+  }
+  if (!cache.CanStartDownload()) {
+    WaitUntil turn{[&cache] { return cache.CanStartDownload(); }};
+    co_await turn;
+    if (auto shared = cache.Find(url, w, h)) {
+      if (targetImage) targetImage->sprite = SpriteFromTexture(std::move(shared));
+      co_return;
+    }
+  }
   HttpRequest request;
   request.method = "GET";
   request.url = url;
-  HttpResponse reply = co_await SendRequest(std::move(request));
+  // Cleared however this task ends (also when the list goes away mid-download), so a later card
+  // of the same image never waits for a download nobody will finish.
+  struct PendingMark {
+    ImageCache& cache;
+    std::string url;
+    int w, h;
+    ~PendingMark() {
+      cache.SetPending(url, w, h, false);
+      cache.DownloadEnded();
+    }
+  };
+  cache.SetPending(url, w, h, true);
+  cache.DownloadStarted();
+  HttpResponse reply;
+  {
+    PendingMark mark{cache, url, w, h};
+    reply = co_await SendRequest(std::move(request));
+  }
   if (!reply.success) {
     LogError("Image load error: " + reply.error);
     co_return;
   }
-  DecodedImage image = DecodeImage(reply.body, url);
+  DecodedImage image = cache.Decode(url, reply.body, w, h);
   if (!image.texture) {
     LogError("Image load error: " + image.error);
     co_return;

@@ -391,6 +391,18 @@ void UiRenderer::DrawNode(Frame& f, const GameObject& o, float originX, float or
   if (toggle) DrawToggle(f, *toggle, o, ref, alpha);
 }
 
+// Whether drawing `o` itself paints anything or changes how its subtree is painted.
+bool UiRenderer::HasLooks(const GameObject& o) {
+  for (const auto& c : o.components()) {
+    if (!c->alive() || !c->enabled()) continue;
+    const Component* p = c.get();
+    if (dynamic_cast<const CanvasGroup*>(p) || dynamic_cast<const Image*>(p) || dynamic_cast<const RawImage*>(p) ||
+        dynamic_cast<const Text*>(p) || dynamic_cast<const Selectable*>(p) || dynamic_cast<const ScrollView*>(p))
+      return true;
+  }
+  return false;
+}
+
 void UiRenderer::DrawScrollView(Frame& f, const ScrollView& view, const GameObject& o, const UiRect& r, float alpha) {
   // The children are drawn inside the view's window only; rows wholly outside it are skipped.
   const SDL_Rect outer = f.clip;
@@ -400,8 +412,9 @@ void UiRenderer::DrawScrollView(Frame& f, const ScrollView& view, const GameObje
   f.clip = clip;
   SDL_RenderSetClipRect(renderer_, &f.clip);
   for (const GameObject* child : o.children()) {
-    // Bare content (the usual case) is culled row by row; content with its own looks is drawn whole.
-    if (child == view.content.get() && child->activeSelf() && child->components().empty()) {
+    // Content without looks of its own (bare, or with only a layout component) is culled row by
+    // row, so a list of hundreds of rows costs what its window shows; other content is drawn whole.
+    if (child == view.content.get() && child->activeSelf() && !HasLooks(*child)) {
       const float cy = r.y + child->rect.y;
       for (const GameObject* row : child->children()) {
         const float top = cy + row->rect.y;
@@ -533,8 +546,9 @@ void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, f
   if (const CachedText* t = RenderText(v.text, v.placeholder ? FontStyle::Italic : FontStyle::Normal, px, 0,
                                        TextAlign::Left, ink)) {
     float x = inner.x;
-    // Long text scrolls so that its end, where the caret is, stays in view.
-    if (!v.placeholder && t->w > inner.w) x = inner.x + inner.w - t->w;
+    // Long text scrolls so that its end, where the caret is, stays in view while the field has
+    // focus; without focus it is shown from its start.
+    if (!v.placeholder && field.isFocused() && t->w > inner.w) x = inner.x + inner.w - t->w;
     if (field.hasSelection())
       FillRect({x, inner.y + (inner.h - t->h) / 2, static_cast<float>(t->w), static_cast<float>(t->h)}, kSelectionFill,
                alpha);

@@ -119,6 +119,7 @@ class UiRenderer {
   void DrawInput(Frame& f, const InputField& field, const UiRect& r, float alpha);
   void DrawToggle(Frame& f, const Toggle& t, const GameObject& o, const UiRect& r, float alpha);
   void DrawSlider(Frame& f, const Slider& s, const UiRect& r, float alpha);
+  static bool HasLooks(const GameObject& o);
   void DrawScrollView(Frame& f, const ScrollView& view, const GameObject& o, const UiRect& r, float alpha);
   void Trim();
 
