@@ -133,8 +133,23 @@ Template GroundPiece() {
 
 GameObject* LandscapeCanvas(Engine& e) { return Node(e, nullptr, "Canvas", {0, 0, kScreenW, kScreenH}); }
 
-// Dark text on light panels and light text on dark ones keep at least 4.5:1.
-const Color kPanelColor = Color::Rgb(24, 28, 48, 235);
+// Dark text on light panels and light text on dark ones keep at least 4.5:1. Opaque, so that the
+// pipes and the sky moving on behind a panel do not show through it.
+const Color kPanelColor = Color::Rgb(24, 28, 48);
+
+// Keeps the stop button to a run in play: once the player has died the run belongs to the
+// game-over panel, and a stop then would stack its own panel over it (and, while the player is
+// still falling, keep the game-over panel from ever opening).
+class StopButtonGuard : public Component {
+ public:
+  Ref<flappyMovement> player;
+  Ref<GameObject> stopButton;
+
+  bool RunInPlay() const { return player && !player->isDead; }
+  void Update() override {
+    if (stopButton && stopButton->activeSelf() != RunInPlay()) stopButton->SetActive(RunInPlay());
+  }
+};
 
 }  // namespace
 
@@ -195,7 +210,8 @@ void BuildFlappyGame(Engine& e) {
   Text* scoreLabel = Label(e, scoreBack, "ScoreText", "0", {0, 0, 120, 56}, 36, palette::kText, FontStyle::Bold);
   Button* stop = MakeButton(e, canvas, "StopButton", "II", {884, 14, 60, 56}, Color::Rgb(24, 28, 48, 200));
 
-  GameObject* over = Panel(e, canvas, "GameOverPanel", {250, 40, 460, 460}, kPanelColor, false);
+  // Below the score box and the stop button, so that neither shows through the panel.
+  GameObject* over = Panel(e, canvas, "GameOverPanel", {250, 86, 460, 400}, kPanelColor, false);
   Label(e, over, "Title", "Game Over", {0, 18, 460, 50}, 36, palette::kAccent, FontStyle::Bold);
   Label(e, over, "ScoreCaption", "Score", {30, 80, 190, 30}, 20, palette::kMuted);
   Text* finalScore = Label(e, over, "ScoreText", "0", {30, 110, 190, 50}, 34, palette::kText, FontStyle::Bold);
@@ -241,7 +257,13 @@ void BuildFlappyGame(Engine& e) {
   Ref<GameOverScript> go = gameOver;
   for (Button* b : {restart, stoppedRestart}) b->onClick.Bind([gm] { if (gm) gm->Restart(); });
   for (Button* b : {back, stoppedBack}) b->onClick.Bind([gm] { if (gm) gm->MainMenu(); });
-  stop->onClick.Bind([gm] { if (gm) gm->GameOver(); });
+  auto* guard = systems->AddComponent<StopButtonGuard>();
+  guard->player = movement;
+  guard->stopButton = &stop->gameObject();
+  Ref<StopButtonGuard> stopGuard = guard;
+  stop->onClick.Bind([gm, stopGuard] {
+    if (gm && stopGuard && stopGuard->RunInPlay()) gm->GameOver();
+  });
   adButton->onClick.Bind([go] { if (go) go->OnRewardAdButtonClicked(); });
 }
 

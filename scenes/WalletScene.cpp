@@ -1,6 +1,6 @@
 // The wallet scene: the balance, the deposit and withdraw buttons with their gates, the pending
-// panel, the deposit popup (address, QR image, copy, deposit notice), the withdraw popup, the
-// wallet-address popup and the four-tab history popup.
+// panel, the deposit popup (address, QR image, copy, deposit notice), the withdraw popup and the
+// four-tab history popup.
 #include "Scripts/session/userDataScript.h"
 #include "Scripts/startup/buttonScript.h"
 #include "Scripts/wallet/DepositManager.h"
@@ -9,7 +9,6 @@
 #include "Scripts/wallet/TransactionHistoryManager.h"
 #include "Scripts/wallet/WalletUIManager.h"
 #include "Scripts/wallet/WithdrawRequest.h"
-#include "platform/services.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 #include "scenes/StandinScreen.h"
@@ -91,13 +90,39 @@ GameObject* IncomeRow(Engine& e, GameObject* parent) {
   return row;
 }
 
-// Shows the panel's empty text while neither section is shown.
-class PendingEmptyState : public Component {
+// Stacks the shown sections of the pending panel from `top` down, one below the other, shows the
+// panel's empty text in their place while neither section is shown, and ends the panel `gap`
+// below what it shows.
+class PendingLayout : public Component {
  public:
-  Ref<GameObject> emptyText, depositSection, withdrawSection;
-  void Update() override {
-    const bool any = (depositSection && depositSection->activeSelf()) || (withdrawSection && withdrawSection->activeSelf());
+  Ref<GameObject> panel, emptyText, depositSection, withdrawSection;
+  float top = 0, gap = 0;
+  void Update() override { Relayout(); }
+  void Relayout() {
+    float y = top;
+    bool any = false;
+    for (GameObject* section : {depositSection.get(), withdrawSection.get()}) {
+      if (!section || !section->activeSelf()) continue;
+      section->rect.y = y;
+      y += section->rect.h + gap;
+      any = true;
+    }
     if (emptyText && emptyText->activeSelf() == any) emptyText->SetActive(!any);
+    if (!any && emptyText) y += emptyText->rect.h + gap;
+    if (panel) panel->rect.h = y + gap;
+  }
+};
+
+// On a pending section: lays the panel out again as soon as the section is shown or hidden, so
+// that no frame shows two sections on one another.
+class PendingStackMember : public Component {
+ public:
+  Ref<PendingLayout> layout;
+  void OnEnable() override {
+    if (layout) layout->Relayout();
+  }
+  void OnDisable() override {
+    if (layout) layout->Relayout();
   }
 };
 
@@ -109,6 +134,7 @@ struct Section {
   Text* date;
 };
 
+// `PendingLayout` moves the section; `y` is where it starts, the top of the stack.
 Section PendingSection(Engine& e, GameObject* panel, const char* name, const char* caption, float y) {
   GameObject* root = Panel(e, panel, name, {16, y, 468, 92}, kSection);
   Label(e, root, "Caption", caption, {14, 6, 220, 26}, 18, palette::kMuted, FontStyle::Normal, TextAlign::Left);
@@ -137,10 +163,7 @@ void BuildWalletScene(Engine& e) {
   Button* withdrawButton = MakeButton(e, canvas, "WithdrawButton", "Withdraw", {280, 130, 220, 64});
   Text* depositText = Label(e, canvas, "DepositText", "", {40, 198, 220, 44}, 15, palette::kAccent);
   Text* withdrawText = Label(e, canvas, "WithdrawText", "", {280, 198, 220, 44}, 15, palette::kAccent);
-  MakeButton(e, canvas, "EditWalletButton", "Wallet address", {40, 250, 220, 56}, palette::kPanel)->onClick.Bind([buttons] {
-    buttons->editWalletOpen();
-  });
-  MakeButton(e, canvas, "HistoryButton", "History", {280, 250, 220, 56}, palette::kPanel)->onClick.Bind([buttons] {
+  MakeButton(e, canvas, "HistoryButton", "History", {40, 250, 460, 56}, palette::kPanel)->onClick.Bind([buttons] {
     buttons->myHistoryOpen();
   });
 
@@ -153,13 +176,18 @@ void BuildWalletScene(Engine& e) {
   // --- pending panel
   GameObject* pendingPanel = Panel(e, canvas, "PendingPanel", {20, 326, 500, 254}, palette::kPanel);
   Label(e, pendingPanel, "Title", "PENDING", {16, 8, 300, 30}, 22, palette::kAccent, FontStyle::Bold, TextAlign::Left);
-  Text* emptyText = Label(e, pendingPanel, "EmptyText", "No pending transactions.", {16, 110, 468, 30}, 18, palette::kMuted);
-  Section dep = PendingSection(e, pendingPanel, "DepositSection", "Deposit", 44);
-  Section wd = PendingSection(e, pendingPanel, "WithdrawSection", "Withdrawal", 146);
-  auto* empty = Node(e, pendingPanel, "EmptyState", {})->AddComponent<PendingEmptyState>();
-  empty->emptyText = &emptyText->gameObject();
-  empty->depositSection = dep.root;
-  empty->withdrawSection = wd.root;
+  Text* emptyText = Label(e, pendingPanel, "EmptyText", "No pending transactions.", {16, 44, 468, 30}, 18, palette::kMuted);
+  constexpr float kSectionsTop = 44;
+  Section dep = PendingSection(e, pendingPanel, "DepositSection", "Deposit", kSectionsTop);
+  Section wd = PendingSection(e, pendingPanel, "WithdrawSection", "Withdrawal", kSectionsTop);
+  auto* layout = Node(e, pendingPanel, "EmptyState", {})->AddComponent<PendingLayout>();
+  layout->panel = pendingPanel;
+  layout->emptyText = &emptyText->gameObject();
+  layout->depositSection = dep.root;
+  layout->withdrawSection = wd.root;
+  layout->top = kSectionsTop;
+  layout->gap = 10;
+  for (GameObject* section : {dep.root, wd.root}) section->AddComponent<PendingStackMember>()->layout = layout;
   auto* pending = Node(e, pendingPanel, "PendingTransactionDisplay", {})->AddComponent<PendingTransactionDisplay>();
   pending->depositStatusText = dep.status;
   pending->depositAmountText = dep.amount;
@@ -217,14 +245,10 @@ void BuildWalletScene(Engine& e) {
   buttons->amountInput = MakeInput(e, withdraw, "AmountInput", "Amount (USDT)", {30, 100, 440, 56},
                                    InputField::ContentType::DecimalNumber);
   buttons->addressInput = MakeInput(e, withdraw, "AddressInput", "Wallet address", {30, 176, 440, 38});
-  Ref<InputField> withdrawAddress = buttons->addressInput;
+  // The paste button fills the destination address; this screen has no address of its own to edit.
+  buttons->walletAddrTxt = buttons->addressInput;
   MakeButton(e, withdraw, "PasteButton", "Paste address", {30, 232, 440, 52}, Color::Rgb(54, 64, 100))
-      ->onClick.Bind([withdrawAddress] {
-        if (!withdrawAddress) return;
-        withdrawAddress->SetText("");
-        std::string clipboard = Device().GetClipboard();
-        if (!clipboard.empty()) withdrawAddress->SetText(clipboard);
-      });
+      ->onClick.Bind([buttons] { buttons->pasteWalletAddress(); });
   Button* submit = MakeButton(e, withdraw, "SubmitButton", "WITHDRAW", {30, 300, 440, 60});
   buttons->statusText = Label(e, withdraw, "StatusText", "", {30, 376, 440, 90}, 19, palette::kAccent);
   buttons->withdrawPopup = withdraw;
@@ -236,14 +260,6 @@ void BuildWalletScene(Engine& e) {
   withdrawRequest->statusText = buttons->statusText;
   withdrawRequest->buttonText = ButtonLabel(submit);
   withdrawRequest->PendingTransactionDisplay = pending;
-
-  // --- wallet address popup
-  GameObject* edit = SimplePopup(e, canvas, "EditWalletPopup", "Wallet address", [buttons] { buttons->closeEditWallet(); });
-  buttons->walletAddrTxt = MakeInput(e, edit, "WalletAddressInput", "Your wallet address", {30, 110, 440, 60});
-  MakeButton(e, edit, "PasteButton", "Paste", {30, 190, 200, 60}, palette::kButton)->onClick.Bind([buttons] {
-    buttons->pasteWalletAddress();
-  });
-  buttons->editWallet = edit;
 
   // --- history popup
   GameObject* history = SimplePopup(e, canvas, "HistoryPopup", "History", [buttons] { buttons->closeMyHistory(); });
@@ -284,7 +300,9 @@ void BuildWalletScene(Engine& e) {
     Button* b = MakeButton(e, history, t.button, t.caption, {x, 86, 106, 48}, Color::White());
     Text* caption = ButtonLabel(b);
     caption->fontSize = 15;
+    // One line; a caption too long for its tab (the bold active one) shrinks to fit.
     caption->wrap = false;
+    caption->minFontSize = 10;
     auto onClick = t.onClick;
     b->onClick.Bind([hm, onClick] {
       if (hm) ((*hm).*onClick)();

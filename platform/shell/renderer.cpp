@@ -546,8 +546,9 @@ void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, f
   if (const CachedText* t = RenderText(v.text, v.placeholder ? FontStyle::Italic : FontStyle::Normal, px, 0,
                                        TextAlign::Left, ink)) {
     float x = inner.x;
-    // Long text scrolls so that its end, where the caret is, stays in view.
-    if (!v.placeholder && t->w > inner.w) x = inner.x + inner.w - t->w;
+    // Long text scrolls so that its end, where the caret is, stays in view while the field has
+    // focus; without focus it is shown from its start.
+    if (!v.placeholder && field.isFocused() && t->w > inner.w) x = inner.x + inner.w - t->w;
     if (field.hasSelection())
       FillRect({x, inner.y + (inner.h - t->h) / 2, static_cast<float>(t->w), static_cast<float>(t->h)}, kSelectionFill,
                alpha);

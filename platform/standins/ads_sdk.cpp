@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/standins/ad_overlay_layout.h"
 #include "platform/standins/rewarded_ad_view.h"
 #include "platform/ui.h"
 
@@ -79,6 +80,7 @@ struct StandinAdsSdk::Impl : std::enable_shared_from_this<Impl> {
   std::shared_ptr<StandinAd> showing;
   double closeAt = -1;  // < 0: no self-close
   Ref<GameObject> overlay;
+  bool overlayLandscape = false;  // the screen the overlay is laid out for
   Ref<GameObject> driver;
   bool hadDriver = false;
   Counters counters;
@@ -105,6 +107,8 @@ struct StandinAdsSdk::Impl : std::enable_shared_from_this<Impl> {
   // The countdown of a rewarded ad on screen: earns the reward when it runs out, or closes the
   // ad early for a viewer scripted to give up.
   void RunRewardCountdown(double now);
+  // Lays the overlay out again when the engine has turned the screen since it was laid out.
+  void FollowOrientation();
   void RemoveOverlay();
   bool Close();
 };
@@ -288,6 +292,7 @@ void StandinAdsSdk::Impl::Poll() {
   events.clear();
   for (auto& fn : ready) fn();
 
+  FollowOrientation();
   RunRewardCountdown(now);
   if (showing && closeAt >= 0 && now >= closeAt - 1e-9) Close();
 }
@@ -351,7 +356,6 @@ void StandinAdsSdk::Impl::OpenOverlay(const char* subtitle) {
   RemoveOverlay();
   Engine& e = Engine::Current();
   GameObject* root = e.CreateObject("InterstitialAdOverlay");
-  root->rect = {0, 0, 540, 960};
   root->AddComponent<Image>()->color = Color::Rgb(8, 8, 12);
 
   auto label = [&](const char* name, const char* text, UiRect r, int size, Color c) {
@@ -364,15 +368,13 @@ void StandinAdsSdk::Impl::OpenOverlay(const char* subtitle) {
     t->fontStyle = FontStyle::Bold;
     return t;
   };
-  label("Title", "Ad", {0, 360, 540, 90}, 72, Color::Rgb(255, 184, 28));
-  label("Subtitle", subtitle, {0, 460, 540, 40}, 26, Color::Rgb(240, 242, 250));
+  label("Title", "Ad", {}, 72, Color::Rgb(255, 184, 28));
+  label("Subtitle", subtitle, {}, 26, Color::Rgb(240, 242, 250));
 
   GameObject* close = e.CreateObject("CloseButton", root);
-  close->rect = {400, 30, 120, 56};
   close->AddComponent<Image>()->color = Color::Rgb(70, 96, 230);
   Button* button = close->AddComponent<Button>();
   GameObject* closeText = e.CreateObject("Text", close);
-  closeText->rect = {0, 0, 120, 56};
   Text* t = closeText->AddComponent<Text>();
   t->text = "Close";
   t->fontSize = 24;
@@ -381,8 +383,20 @@ void StandinAdsSdk::Impl::OpenOverlay(const char* subtitle) {
   button->onClick.AddListener([weak] {
     if (auto s = weak.lock()) s->Close();
   });
+  overlayLandscape = AdOverlayIsLandscape(e.orientation());
+  LayOutAdOverlay(root, overlayLandscape);
   e.DontDestroyOnLoad(root);
   overlay = root;
+}
+
+void StandinAdsSdk::Impl::FollowOrientation() {
+  if (!overlay) return;
+  ScreenOrientation o = overlay->engine().orientation();
+  if (o == ScreenOrientation::AutoRotation) return;  // the screen keeps the way it is turned
+  bool landscape = AdOverlayIsLandscape(o);
+  if (landscape == overlayLandscape) return;
+  overlayLandscape = landscape;
+  LayOutAdOverlay(overlay.get(), landscape);
 }
 
 void StandinAdsSdk::Impl::RunRewardCountdown(double now) {

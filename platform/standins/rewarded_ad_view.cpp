@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/standins/ad_overlay_layout.h"
+
 namespace kestrova {
 
 namespace {
@@ -28,9 +30,11 @@ Text* AddRewardCountdown(Engine& e, GameObject* root, double secondsLeft) {
     t->fontStyle = FontStyle::Bold;
     return t;
   };
-  label("RewardHint", kRunningHint, {20, 590, 500, 32}, 20, Color::Rgb(200, 204, 220));
-  return label("RewardCountdown", RewardCountdownText(secondsLeft, false), {0, 530, 540, 50}, 34,
-               Color::Rgb(255, 184, 28));
+  label("RewardHint", kRunningHint, {}, 20, Color::Rgb(200, 204, 220));
+  Text* countdown = label("RewardCountdown", RewardCountdownText(secondsLeft, false), {}, 34, Color::Rgb(255, 184, 28));
+  // Placed for the screen the overlay was laid out for.
+  LayOutAdOverlay(root, root->rect.w > root->rect.h);
+  return countdown;
 }
 
 void ShowRewardCountdown(GameObject* root, double secondsLeft, bool earned) {

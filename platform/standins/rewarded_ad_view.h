@@ -14,7 +14,7 @@ namespace kestrova {
 std::string RewardCountdownText(double secondsLeft, bool earned);
 
 // Adds the countdown line ("RewardCountdown") and a hint under it ("RewardHint") to the overlay
-// `root` of a rewarded ad; returns the countdown line.
+// `root` of a rewarded ad, placed for the screen `root` covers; returns the countdown line.
 Text* AddRewardCountdown(Engine& e, GameObject* root, double secondsLeft);
 
 // Rewrites the countdown line and the hint.

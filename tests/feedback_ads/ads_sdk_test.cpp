@@ -230,6 +230,104 @@ TEST_F(AdsSdkTest, ADestroyedAdReportsNothingMore) {
   EXPECT_FALSE(Shown("InterstitialAdOverlay"));
 }
 
+// Every part of the overlay lies inside `screen`, and the overlay itself is the whole of it.
+void ExpectCoversScreen(const GameObject& root, const UiRect& screen) {
+  UiRect r = WorldRect(root);
+  EXPECT_EQ(r.x, screen.x);
+  EXPECT_EQ(r.y, screen.y);
+  EXPECT_EQ(r.w, screen.w);
+  EXPECT_EQ(r.h, screen.h);
+  std::function<void(const GameObject&)> inside = [&](const GameObject& o) {
+    for (const GameObject* c : o.children()) {
+      UiRect cr = WorldRect(*c);
+      EXPECT_GE(cr.x, screen.x) << c->name();
+      EXPECT_GE(cr.y, screen.y) << c->name();
+      EXPECT_LE(cr.x + cr.w, screen.x + screen.w) << c->name();
+      EXPECT_LE(cr.y + cr.h, screen.y + screen.h) << c->name();
+      inside(*c);
+    }
+  };
+  inside(root);
+}
+
+TEST_F(AdsSdkTest, TheOverlayCoversTheWholeScreenOfTheCurrentOrientation) {
+  const UiRect portrait{0, 0, 540, 960}, landscape{0, 0, 960, 540};
+  struct Case {
+    const char* what;
+    ScreenOrientation orientation;
+    bool rewarded;
+    UiRect screen;
+  } cases[] = {
+      {"portrait interstitial", ScreenOrientation::Portrait, false, portrait},
+      {"portrait rewarded", ScreenOrientation::Portrait, true, portrait},
+      {"landscape-left interstitial", ScreenOrientation::LandscapeLeft, false, landscape},
+      {"landscape-right rewarded", ScreenOrientation::LandscapeRight, true, landscape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine->set_orientation(c.orientation);
+    StandinAdsSdk sdk(Settings(0, 0.1, /*until closed=*/0));
+    std::shared_ptr<FullScreenAd> ad;
+    if (c.rewarded) {
+      std::shared_ptr<RewardedAd> r;
+      sdk.LoadRewarded("r", {}, [&](std::shared_ptr<RewardedAd> a, const AdError*) { r = a; });
+      for (int i = 0; i < 60 && !r; ++i) Step();
+      ASSERT_NE(r, nullptr);
+      r->Show([](const AdReward&) {});
+      ad = r;
+    } else {
+      auto i = LoadOne(sdk);
+      ASSERT_NE(i, nullptr);
+      i->Show();
+      ad = i;
+    }
+    Step();
+    GameObject* overlay = Object("InterstitialAdOverlay");
+    ASSERT_NE(overlay, nullptr);
+    ExpectCoversScreen(*overlay, c.screen);
+    UiRect close = WorldRect(*Object("InterstitialAdOverlay/CloseButton"));
+    EXPECT_GT(close.x, c.screen.w / 2) << "the Close button sits at the top right";
+    EXPECT_LT(close.y, c.screen.h / 4);
+    // The texts stack without touching one another, each as wide as it needs.
+    std::vector<std::string> lines = {"Title", "Subtitle"};
+    if (c.rewarded) lines.insert(lines.end(), {"RewardCountdown", "RewardHint"});
+    float below = 0;
+    for (const std::string& name : lines) {
+      GameObject* line = overlay->FindChild(name);
+      ASSERT_NE(line, nullptr) << name;
+      UiRect r = WorldRect(*line);
+      EXPECT_GE(r.w, c.screen.w - 40) << name;
+      EXPECT_GT(r.h, 0) << name;
+      EXPECT_GE(r.y, below) << name << " overlaps the line above it";
+      below = r.y + r.h;
+    }
+    ASSERT_TRUE(sdk.CloseShownAd());
+    Step();
+  }
+}
+
+TEST_F(AdsSdkTest, AnOverlayOnScreenFollowsTheScreenWhenItTurns) {
+  engine->set_orientation(ScreenOrientation::LandscapeLeft);
+  StandinAdsSdk sdk(Settings(0, 0.1, /*until closed=*/0));
+  std::shared_ptr<RewardedAd> ad;
+  sdk.LoadRewarded("r", {}, [&](std::shared_ptr<RewardedAd> a, const AdError*) { ad = a; });
+  for (int i = 0; i < 60 && !ad; ++i) Step();
+  ASSERT_NE(ad, nullptr);
+  ad->Show([](const AdReward&) {});
+  Step();
+  ASSERT_NE(Object("InterstitialAdOverlay"), nullptr);
+  ExpectCoversScreen(*Object("InterstitialAdOverlay"), {0, 0, 960, 540});
+
+  // A scene that turns the screen back to portrait while the ad is up.
+  engine->set_orientation(ScreenOrientation::Portrait);
+  Step();
+  ExpectCoversScreen(*Object("InterstitialAdOverlay"), {0, 0, 540, 960});
+  // A screen that turns by itself keeps the last layout.
+  engine->set_orientation(ScreenOrientation::AutoRotation);
+  Step();
+  ExpectCoversScreen(*Object("InterstitialAdOverlay"), {0, 0, 540, 960});
+}
+
 TEST_F(AdsSdkTest, AnSdkThatOutlivesItsEngineStartsCleanInTheNextOne) {
   StandinAdsSdk sdk(Settings(0, 0.1, /*until closed=*/0));
   auto ad = LoadOne(sdk);

@@ -181,7 +181,7 @@ TEST_F(AppWindowJourneyMiniGame, PlayWithSpaceUntilTheRunEndsThenHomeTellsWhatIt
   EXPECT_EQ(TextOf("Canvas/GameOverPanel/TicketText"), std::to_string(score / 100));
   EXPECT_TRUE(LoggedContaining("Score submitted: "));
   Shot over = Screenshot("minigame-over");
-  EXPECT_TRUE(over.Dark(262, 490)) << "the game-over panel covers the bright sky";
+  EXPECT_TRUE(over.Dark(262, 470)) << "the game-over panel covers the bright sky";
   EXPECT_FALSE(over.Dark(100, 300)) << "beside it the world is still drawn";
   EXPECT_EQ(server->store().FindUserByLid(lid)->tickets, ticketsBefore + score / 100);
 

@@ -157,12 +157,28 @@ TEST_F(Offscreen, FocusedInputShowsACaretAndAFocusRing) {
 }
 
 TEST_F(Offscreen, LongInputKeepsItsEndInViewAndInsideTheField) {
-  Input("Field", {100, 100, 200, 64}, CT::Standard, std::string(60, 'W') + "END");
+  InputField* f = Input("Field", {100, 100, 200, 64}, CT::Standard, std::string(60, 'W') + "END");
+  ASSERT_TRUE(f->Focus());
   Draw();
   // Nothing spills over the field's edges onto the backdrop.
   EXPECT_EQ(CountNot(0, 100, 100, 64, kBackdropRgb), 0);
   EXPECT_EQ(CountNot(300, 100, 240, 64, kBackdropRgb), 0);
   EXPECT_GT(CountNot(200, 110, 90, 44, {255, 255, 255}), 20) << "the end of the text is shown";
+}
+
+// A long text set by code (an address shown to copy) reads from its first character while the
+// field has no focus; typing into it brings the end, where the caret is, into view.
+TEST_F(Offscreen, LongInputWithoutFocusShowsItsStart) {
+  const std::string text = "START" + std::string(60, ' ') + "END";
+  InputField* f = Input("Field", {100, 100, 200, 64}, CT::Standard, text);
+  Draw();
+  EXPECT_GT(CountNot(110, 110, 60, 44, {255, 255, 255}), 20) << "the start of the text is shown";
+  EXPECT_EQ(CountNot(230, 110, 60, 44, {255, 255, 255}), 0) << "the end is out of view";
+  EXPECT_EQ(CountNot(300, 100, 240, 64, kBackdropRgb), 0);
+  ASSERT_TRUE(f->Focus());
+  Draw();
+  EXPECT_EQ(CountNot(110, 110, 60, 44, {255, 255, 255}), 0) << "the start scrolled out of view";
+  EXPECT_GT(CountNot(200, 110, 90, 44, {255, 255, 255}), 20) << "the end is shown";
 }
 
 // ---------------------------------------------------------------------------------------------

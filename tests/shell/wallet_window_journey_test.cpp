@@ -10,11 +10,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "backend/wallet_address.h"
 #include "platform/qr.h"
+#include "platform/shell/label_fit.h"
 #include "platform/shell/renderer.h"
 #include "platform/shell/screenshot.h"
 #include "platform/shell/viewport.h"
@@ -133,6 +135,43 @@ TEST_F(AppWindowJourneyWallet, EachWalletScreenIsReadableAndTheDrawnQrReadsBack)
   ASSERT_TRUE(Press("Canvas/HistoryPopup/WithdrawTab"));
   Step();
   Screen("history-withdrawals", "Canvas/HistoryPopup");
+}
+
+// Every tab caption of the history, in the bold of the active tab, shows whole on one line of its
+// tab: a caption too wide for it shrinks instead of breaking a word or losing its end.
+TEST_F(AppWindowJourneyWallet, EveryHistoryTabCaptionFitsOnOneLineWhenActive) {
+  std::map<int, TTF_Font*> fonts;
+  auto bold = [&](int px) {
+    TTF_Font*& f = fonts[px];
+    if (!f) f = TTF_OpenFont((shell::DefaultFontDir() + "/DejaVuSans-Bold.ttf").c_str(), px);
+    return f;
+  };
+  auto measure = [&](const std::string& s, int px) -> shell::TextExtent {
+    int w = 0, h = 0;
+    if (TTF_Font* f = bold(px)) TTF_SizeUTF8(f, s.c_str(), &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+  };
+  LoadScene("wallletScene");
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(Press("Canvas/HistoryButton"));
+  Step();
+  for (const char* tab : {"DepositTab", "WithdrawTab", "TicketTab", "IncomeTab"}) {
+    SCOPED_TRACE(tab);
+    ASSERT_TRUE(Press(std::string("Canvas/HistoryPopup/") + tab));
+    Step();
+    Text* caption = Get<Text>(std::string("Canvas/HistoryPopup/") + tab + "/Text");
+    ASSERT_NE(caption, nullptr);
+    ASSERT_EQ(caption->fontStyle, FontStyle::Bold);
+    EXPECT_FALSE(caption->wrap) << "a wrapping caption breaks inside the word";
+    const int smallest = caption->minFontSize > 0 ? caption->minFontSize : caption->fontSize;
+    const UiRect box = WorldRect(caption->gameObject());
+    shell::LabelFit fit = shell::FitLabel(caption->text, caption->fontSize, smallest, box.w, box.h, measure);
+    EXPECT_EQ(fit.text, caption->text) << "shown at " << fit.pixelSize << " px";
+    EXPECT_TRUE(fit.fits);
+    EXPECT_GE(fit.pixelSize, 10) << "still readable";
+  }
+  for (auto& [px, f] : fonts)
+    if (f) TTF_CloseFont(f);
 }
 
 }  // namespace

@@ -188,14 +188,15 @@ TEST_F(NavigationTest, PastingFillsTheWalletAddressFromTheClipboard) {
     const char* after;
   };
   const Case cases[] = {{"TAddr123", "", "TAddr123"}, {"TNew", "TOld", "TNew"}, {"", "TOld", ""}};
+  prefs().SetInt("withdraw_enabled", 1);
   Open("wallletScene");
-  ASSERT_TRUE(Press("Canvas/EditWalletButton"));
-  const std::string input = "Canvas/EditWalletPopup/WalletAddressInput";
+  ASSERT_TRUE(Press("Canvas/WithdrawButton"));
+  const std::string input = "Canvas/WithdrawPopup/AddressInput";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clipboard);
     device->SetClipboard(c.clipboard);
     Get<InputField>(input)->SetText(c.before);
-    ASSERT_TRUE(Press("Canvas/EditWalletPopup/PasteButton"));
+    ASSERT_TRUE(Press("Canvas/WithdrawPopup/PasteButton"));
     EXPECT_EQ(TextOf(input), c.after);
   }
 }

@@ -42,6 +42,7 @@ TEST_F(PendingTest, EachSectionShowsFromItsOwnReply) {
       {"numbers where texts belong", R"({"deposit":{"amount":5,"status":1,"created_at":2}})", "<hidden>", "<hidden>"},
   };
   Open();
+  float top = -1;  // where the first shown section sits, from the first case
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Display()->ShowReply(c.reply);
@@ -49,6 +50,15 @@ TEST_F(PendingTest, EachSectionShowsFromItsOwnReply) {
     EXPECT_EQ(Section("DepositSection"), c.deposit);
     EXPECT_EQ(Section("WithdrawSection"), c.withdraw);
     EXPECT_EQ(Shown(kPanel + "EmptyText"), std::string(c.deposit) == "<hidden>" && std::string(c.withdraw) == "<hidden>");
+    // The shown sections stack from the top of the panel, one below the other, inside it.
+    std::vector<GameObject*> shown;
+    for (const char* s : {"DepositSection", "WithdrawSection", "EmptyText"})
+      if (Shown(kPanel + s)) shown.push_back(Object(kPanel + s));
+    ASSERT_FALSE(shown.empty());
+    if (top < 0) top = shown[0]->rect.y;
+    EXPECT_EQ(shown[0]->rect.y, top);
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i]->rect.y, shown[i - 1]->rect.y + shown[i - 1]->rect.h);
+    EXPECT_LE(shown.back()->rect.y + shown.back()->rect.h, Object("Canvas/PendingPanel")->rect.h);
   }
 }
 
