@@ -118,7 +118,9 @@ TEST(LoginLimiterTest, AFullTableEvictsTheOldestEntriesAndKeepsRecentCounts) {
   for (size_t i = 0; i < LoginLimiter::kMaxFailures; ++i) fail("victim@x.com", "10.0.0.9", 1000);
   for (int i = 0; i < 1000; ++i) {
     fail("flood" + std::to_string(i) + "@x.com", "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250), 1001);
-    if (i % 10 == 0) EXPECT_FALSE(limiter.Begin("victim@x.com", "10.0.0.9", 1001));
+    if (i % 10 == 0) {
+      EXPECT_FALSE(limiter.Begin("victim@x.com", "10.0.0.9", 1001));
+    }
   }
   EXPECT_LE(limiter.size(), 64u);
 }
