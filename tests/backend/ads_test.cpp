@@ -76,7 +76,7 @@ TEST_F(AdsBackendTest, TokenCheck) {
     c.arrange();
     Reply r = AdPost("check_token.php", {{"lid", c.lid}, {"email", c.email}}, c.key);
     EXPECT_EQ(r.status, c.status);
-    if (*c.marker) EXPECT_EQ(Status(r), c.marker) << r.body;
+    if (*c.marker) { EXPECT_EQ(Status(r), c.marker) << r.body; }
   }
   EXPECT_EQ(AdPost("check_token.php", {{"lid", user.lid}}, user.api_key).status, 400);
   // The application key is not what these endpoints take.

@@ -67,7 +67,7 @@ TEST_F(WalletTest, AddressChecksRefuseTypingMistakes) {
   }
   std::string upper = a;
   upper[5] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[5])));
-  if (upper != a) EXPECT_FALSE(ValidWalletAddress(upper));
+  if (upper != a) { EXPECT_FALSE(ValidWalletAddress(upper)); }
 }
 
 TEST_F(WalletTest, TheQrServiceDrawsACodeThatDecodesToItsData) {
@@ -249,7 +249,10 @@ TEST_F(WalletTest, PendingAndHistoryAnswerWithStringsNewestFirst) {
   ASSERT_TRUE(server_->store().AddHistoryEntry(user.lid, {"rewarded_ad", 5, 0, "Rewarded ad", now_ - 300}).ok);
   ASSERT_TRUE(server_->store().AddHistoryEntry(user.lid, {"mission", 2, 1500000, "Daily mission", now_ - 200}).ok);
   ASSERT_TRUE(server_->store().AddHistoryEntry(user.lid, {"referral", 0, 250000, "", now_ - 100}).ok);
-  int64_t raffle = AddRaffle(NewRaffle{.name = "Gold", .ticket_cost = 3});
+  NewRaffle gold;
+  gold.name = "Gold";
+  gold.ticket_cost = 3;
+  int64_t raffle = AddRaffle(gold);
   ASSERT_EQ(Post("join_raffle.php", {{"raffle_id", std::to_string(raffle)}, {"tickets", "3"}, {"lid", user.lid}}).Json()["status"],
             "success");
   ASSERT_EQ(Withdraw("7.25", to).Json()["status"], "success");

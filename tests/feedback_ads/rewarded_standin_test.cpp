@@ -86,7 +86,7 @@ TEST_F(RewardedStandinTest, AScriptedViewerGivesUpHalfwayAndEarnsNothing) {
     std::vector<std::string> events;
     Show(ad, events);
     Advance(2.5);
-    if (expected.size() == 1) EXPECT_FALSE(sdk.isShowing()) << "closed at half the countdown";
+    if (expected.size() == 1) { EXPECT_FALSE(sdk.isShowing()) << "closed at half the countdown"; }
     Advance(10);
     EXPECT_EQ(events, expected);
   }

@@ -52,7 +52,7 @@ TEST_F(GameOver, TheScoreDecidesTheTicketsTheButtonTheSubmissionAndTheReward) {
     ASSERT_TRUE(Settle());
     auto sent = server.RequestsTo(kScoreSubmit);
     ASSERT_EQ(sent.size(), c.submitted ? 1u : 0u) << c.score;
-    if (c.submitted) EXPECT_EQ(Json::parse(sent[0].body)["score"], c.score);
+    if (c.submitted) { EXPECT_EQ(Json::parse(sent[0].body)["score"], c.score); }
     EXPECT_EQ(Logged(LogLevel::Info, "score submit operation"), c.submitted);
     if (c.reward < 0)
       EXPECT_FALSE(prefs().HasKey("FlappyReward")) << c.score;

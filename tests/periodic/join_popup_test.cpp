@@ -30,7 +30,7 @@ TEST_F(ParticipationTest, TheStoredIdOpensThePopupOnlyWhenItIsAWholeNumber) {
     Restart();
     RaffleParticipationUI* p = OpenWith(4, stored);
     EXPECT_EQ(On(p->rafflePanel.get()), id >= 0);
-    if (id >= 0) EXPECT_EQ(p->RaffleId(), id);
+    if (id >= 0) { EXPECT_EQ(p->RaffleId(), id); }
   }
   // Each row opens its own type's raffle.
   Restart();

@@ -96,7 +96,7 @@ TEST_F(SyncTest, AFailedStartUpStoresNothingAndStillTestsTheStoredCopy) {
     ASSERT_TRUE(PumpUntil([&] { return Requests(kActive) >= 2; }));  // the start-up read, then the poll's
     EXPECT_EQ(prefs().GetString("raffle_daily_id"), "7");
     EXPECT_EQ(Requests(kEntries), 0u);
-    if (c.warning) EXPECT_TRUE(Logged(LogLevel::Warning, c.warning));
+    if (c.warning) { EXPECT_TRUE(Logged(LogLevel::Warning, c.warning)); }
     EXPECT_TRUE(check->Polling("daily"));
     EXPECT_FALSE(check->Polling("weekly"));
   }
@@ -243,7 +243,7 @@ TEST_F(SyncTest, UnreadableOrFailedCountsChangeNoLabel) {
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Settle());
     EXPECT_EQ(check->dailyEntryText->text, "(4 participated)");
-    if (c.warning) EXPECT_TRUE(Logged(LogLevel::Warning, c.warning));
+    if (c.warning) { EXPECT_TRUE(Logged(LogLevel::Warning, c.warning)); }
   }
 }
 

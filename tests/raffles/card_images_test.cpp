@@ -68,7 +68,7 @@ TEST(ScaledDecode, FitsTheBoxKeepsTheAspectAndAveragesPixels) {
     EXPECT_EQ(d.texture->width, c.w) << c.what;
     EXPECT_EQ(d.texture->height, c.h) << c.what;
     EXPECT_EQ(d.texture->rgba.size(), static_cast<size_t>(c.w) * c.h * 4) << c.what;
-    if (c.opaque) EXPECT_EQ(d.texture->rgba[3], 255) << c.what;  // opaque alpha added
+    if (c.opaque) { EXPECT_EQ(d.texture->rgba[3], 255) << c.what; }  // opaque alpha added
   }
   // 4 x 2 halves into a 2 x 1 box: one black and one white box, no colour bleeding across.
   DecodedImage d = DecodeImageScaled(Halves(true, 4, 2), 2, 1);
@@ -129,7 +129,9 @@ TEST(ImageCacheTest, SharesByUrlAndSizeAndKeepsWithinTheBudget) {
 }
 
 TEST_F(RaffleScreenTest, CardsOfOneImageShareOneDownloadAndOneIconSizedTexture) {
-  server.On("GET", "/img/big.png", Reply{200, Halves(true, 1024, 1024), "image/png"});
+  Reply big = Reply::Text(Halves(true, 1024, 1024));
+  big.contentType = "image/png";
+  server.On("GET", "/img/big.png", big);
   const std::string url = server.base() + "img/big.png";
   Open(ListReply(json::array({Raffle(1, "A", {{"image_url", url}}), Raffle(2, "B", {{"image_url", url}}),
                               Raffle(3, "C", {{"image_url", url}})})));

@@ -144,7 +144,7 @@ TEST_F(ResultsTest, MyRafflesFailuresLeaveTheListEmptyAndSaySo) {
     ASSERT_TRUE(Settle());
     EXPECT_EQ(server.RequestsTo(kUserRaffles).size(), c.reply ? 1u : 0u);
     EXPECT_TRUE(Rows({"RaffleTxt"}).empty());
-    if (*c.log) EXPECT_TRUE(Logged(c.level, c.log));
+    if (*c.log) { EXPECT_TRUE(Logged(c.level, c.log)); }
     EXPECT_EQ(ListState(), c.state);
   }
 }

@@ -69,8 +69,9 @@ class AppWindowJourneyWallet : public BackendJourney {
     Texture shot;
     std::string why;
     EXPECT_TRUE(shell::ReadPixels(sdl, nullptr, shot, &why)) << why;
-    if (const char* dir = std::getenv("KESTROVA_SCREENS_DIR"); dir && *dir)
+    if (const char* dir = std::getenv("KESTROVA_SCREENS_DIR"); dir && *dir) {
       EXPECT_TRUE(shell::WritePng(shot, (std::filesystem::path(dir) / ("wallet-" + name + ".png")).string(), &why)) << why;
+    }
     std::vector<Text*> texts;
     Object(root)->GetComponentsInChildren(texts);
     for (size_t i = 0; i < texts.size(); ++i)
