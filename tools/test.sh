@@ -21,8 +21,10 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppress
 
 if [ "${SANITIZE:-1}" != 0 ]; then
   ASAN_DIR="${ASAN_BUILD_DIR:-build-asan}"
-  cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_TESTS=ON -DKESTROVA_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=$SAN_FLAGS" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+  # -O1 with line tables only: half the build time of an optimised build with full debug
+  # information, and the reports still name file and line.
+  cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=None -DKESTROVA_TESTS=ON -DKESTROVA_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=$SAN_FLAGS -O1 -g1" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
   cmake --build "$ASAN_DIR" -j"$JOBS"
   ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$JOBS" --timeout 1200 -E '^shell_under_xvfb$'
   # The window journeys under the virtual display: the X and GL driver modules that SDL loads
