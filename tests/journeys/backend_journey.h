@@ -7,6 +7,7 @@
 #include <string>
 
 #include "backend/server.h"
+#include "platform/standins/ads_sdk.h"
 #include "tests/support/app_fixture.h"
 
 namespace kestrova::testing {
@@ -51,6 +52,38 @@ class BackendJourney : public BackendHolder, public AppFixture {
         },
         maxRealSeconds);
   }
+};
+
+// The demo user with 150 tickets, signed in on this device, against the demo data with the
+// server's clock set to the phone's (the demo raffles end relative to it), and the ads stand-in
+// showing quick ads from `adsSeed`.
+class DemoUserJourney : public BackendJourney {
+ protected:
+  static constexpr const char* kEmail = "mert@demo.kestrova.test";
+  static constexpr const char* kLid = "7c2e5b9a14d06f38e2b1c9d4";
+
+  explicit DemoUserJourney(uint32_t adsSeed) : ads(QuickAds(adsSeed)) {
+    SetAdsSdk(&ads);
+    backend::ServerOptions o;
+    const int64_t now = clock.UtcMicros() / 1000000;
+    o.clock = [now] { return now; };
+    o.seed_path = DemoSeed();
+    StartBackend(o);
+    prefs().SetString("email", kEmail);
+    prefs().SetString("lid", kLid);
+  }
+  ~DemoUserJourney() override { SetAdsSdk(nullptr); }
+
+  static StandinAdsSettings QuickAds(uint32_t seed) {
+    StandinAdsSettings s;
+    s.initLatency = 0.2;
+    s.loadLatency = 0.5;
+    s.showSeconds = 2;
+    s.seed = seed;
+    return s;
+  }
+
+  StandinAdsSdk ads;
 };
 
 }  // namespace kestrova::testing

@@ -13,34 +13,11 @@
 namespace kestrova::testing {
 namespace {
 
-// The demo account with 150 tickets, whose "Watch 3 Ads" mission is still to do.
-constexpr const char* kEmail = "mert@demo.kestrova.test";
-constexpr const char* kLid = "7c2e5b9a14d06f38e2b1c9d4";
 constexpr const char* kRows = "Canvas/MissionList/ListArea/ListView/Content";
 
-StandinAdsSettings JourneyAds() {
-  StandinAdsSettings s;
-  s.initLatency = 0.2;
-  s.loadLatency = 0.5;
-  s.showSeconds = 2;
-  s.seed = 5;
-  return s;
-}
-
-class MissionJourney : public BackendJourney {
+class MissionJourney : public DemoUserJourney {
  protected:
-  MissionJourney() : ads(JourneyAds()) {
-    SetAdsSdk(&ads);
-    backend::ServerOptions o;
-    const int64_t now = clock.UtcMicros() / 1000000;
-    o.clock = [now] { return now; };
-    o.seed_path = DemoSeed();
-    StartBackend(o);
-    prefs().SetString("email", kEmail);
-    prefs().SetString("lid", kLid);
-    prefs().SetInt("dailyMissionPopupShown", 1);
-  }
-  ~MissionJourney() override { SetAdsSdk(nullptr); }
+  MissionJourney() : DemoUserJourney(5) { prefs().SetInt("dailyMissionPopupShown", 1); }
 
   GameObject* Row(const std::string& title) const {
     GameObject* content = Object(kRows);
@@ -51,8 +28,6 @@ class MissionJourney : public BackendJourney {
   }
   static std::string Child(GameObject* row, const char* name) { return row->FindChild(name)->GetComponent<Text>()->text; }
   static Button* Claim(GameObject* row) { return row->FindChild("ClaimBtn")->GetComponent<Button>(); }
-
-  StandinAdsSdk ads;
 };
 
 TEST_F(MissionJourney, ReportedActionsCompleteAMissionThatTheUserClaims) {

@@ -14,33 +14,9 @@
 namespace kestrova::testing {
 namespace {
 
-// The demo account with 150 tickets.
-constexpr const char* kEmail = "mert@demo.kestrova.test";
-constexpr const char* kLid = "7c2e5b9a14d06f38e2b1c9d4";
-
-StandinAdsSettings JourneyAds() {
-  StandinAdsSettings s;
-  s.initLatency = 0.2;
-  s.loadLatency = 0.5;
-  s.showSeconds = 2;
-  s.seed = 11;
-  return s;
-}
-
-class RaffleJourney : public BackendJourney {
+class RaffleJourney : public DemoUserJourney {
  protected:
-  RaffleJourney() : ads(JourneyAds()) {
-    SetAdsSdk(&ads);
-    backend::ServerOptions o;
-    // The server's clock is the phone's: the demo raffles end relative to it.
-    const int64_t now = clock.UtcMicros() / 1000000;
-    o.clock = [now] { return now; };
-    o.seed_path = DemoSeed();
-    StartBackend(o);
-    prefs().SetString("email", kEmail);
-    prefs().SetString("lid", kLid);
-  }
-  ~RaffleJourney() override { SetAdsSdk(nullptr); }
+  RaffleJourney() : DemoUserJourney(11) {}
 
   GameObject* Card(const std::string& title) const {
     GameObject* content = Object("Canvas/RaffleList/ListView/Content");
@@ -50,8 +26,6 @@ class RaffleJourney : public BackendJourney {
     return nullptr;
   }
   static std::string Child(GameObject* card, const char* name) { return card->FindChild(name)->GetComponent<Text>()->text; }
-
-  StandinAdsSdk ads;
 };
 
 TEST_F(RaffleJourney, ASignedInUserJoinsADemoRaffleThroughTheGate) {
