@@ -108,6 +108,14 @@ struct PngState {
   std::unique_ptr<BoxFilter> filter;
 };
 
+// Builds the text of a refusal for a size. Kept out of the functions that set a jump point, so that
+// no string is made in a frame a decoder error may jump back into.
+[[gnu::noinline]] void SizeRefused(std::string& why, const char* what, long long w, long long h) {
+  why = std::string(what) + std::to_string(w) + "x" + std::to_string(h);
+}
+
+[[gnu::noinline]] void Unreadable(std::string& why, const char* message) { why = std::string("unreadable image: ") + message; }
+
 // The part that may jump back from a decoder error: every object it fills lives in `st`, outside
 // the jump, so none is skipped or left half made.
 bool DecodePngInto(png_structp png, png_infop info, int maxW, int maxH, PngState& st) {
@@ -117,7 +125,7 @@ bool DecodePngInto(png_structp png, png_infop info, int maxW, int maxH, PngState
   const png_uint_32 w = png_get_image_width(png, info);
   const png_uint_32 h = png_get_image_height(png, info);
   if (w == 0 || h == 0 || static_cast<long long>(w) * h > kMaxDecodedPixels) {
-    st.why = "image too large: " + std::to_string(w) + "x" + std::to_string(h);
+    SizeRefused(st.why, "image too large: ", w, h);
     return false;
   }
   // Every kind of PNG becomes 8-bit RGBA.
@@ -132,7 +140,7 @@ bool DecodePngInto(png_structp png, png_infop info, int maxW, int maxH, PngState
     // An interlaced image comes in seven passes over the whole image: held full size, so only
     // when that is small.
     if (static_cast<long long>(w) * h > kMaxInterlacedPixels) {
-      st.why = "interlaced image too large: " + std::to_string(w) + "x" + std::to_string(h);
+      SizeRefused(st.why, "interlaced image too large: ", w, h);
       return false;
     }
     st.full.assign(static_cast<size_t>(w) * h * 4, 0);
@@ -201,14 +209,14 @@ struct JpegState {
 bool DecodeJpegInto(std::string_view bytes, int maxW, int maxH, JpegState& st) {
   jpeg_decompress_struct& cinfo = st.cinfo;
   if (setjmp(st.err.jump)) {
-    st.why = std::string("unreadable image: ") + st.err.message;
+    Unreadable(st.why, st.err.message);
     return false;
   }
   jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   const long long w = cinfo.image_width, h = cinfo.image_height;
   if (w <= 0 || h <= 0 || w * h > kMaxDecodedPixels) {
-    st.why = "image too large: " + std::to_string(w) + "x" + std::to_string(h);
+    SizeRefused(st.why, "image too large: ", w, h);
     return false;
   }
   // The decoder's own scaling (1/2, 1/4, 1/8), as far as the box filter after it still ends
