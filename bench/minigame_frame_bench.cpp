@@ -22,10 +22,6 @@
 
 #include "Scripts/miniGame1/flappyMovement.h"
 #include "platform/engine.h"
-#include "platform/linux/device_linux.h"
-#include "platform/linux/http_curl.h"
-#include "platform/linux/prefs_sqlite.h"
-#include "platform/linux/secret_memory.h"
 #include "platform/random.h"
 #include "platform/services.h"
 #include "platform/settings.h"
@@ -33,6 +29,7 @@
 #include "platform/shell/screenshot.h"
 #include "platform/shell/viewport.h"
 #include "platform/shell/world_renderer.h"
+#include "bench/bench_app.h"
 #include "scenes/Scenes.h"
 #include "tests/support/flappy_autopilot.h"
 
@@ -40,21 +37,7 @@ namespace {
 
 using namespace kestrova;
 
-struct App {
-  App() : prefs(":memory:", secrets), device(settings, "/tmp"), http(clock) {
-    settings.backend_base_url = "http://127.0.0.1:9/kestrova/";
-    settings.probe_url = "http://127.0.0.1:9/probe";
-    settings.app_version = "1.0.0";
-    Services& s = Platform();
-    s.clock = &clock;
-    s.http = &http;
-    s.prefs = &prefs;
-    s.device = &device;
-    s.settings = &settings;
-    scenes::RegisterScenes(engine);
-  }
-  ~App() { Platform() = Services{}; }
-
+struct App : bench::BenchApp {
   void StartPlay(uint64_t seed) {
     SeedGameRandom(seed);
     engine.LoadScene("FlappyGame");
@@ -79,13 +62,6 @@ struct App {
     return !m || m->isDead;
   }
 
-  BuildSettings settings;
-  MemorySecretStore secrets;
-  SqlitePrefStore prefs;
-  LinuxDeviceInfo device;
-  VirtualClock clock;
-  CurlHttpClient http;
-  Engine engine{clock, &http};
   testing::FlappyAutopilot pilot{engine};
 };
 

@@ -17,12 +17,9 @@
 #include <vector>
 
 #include "Scripts/raffles/RaffleListManager.h"
+#include "bench/bench_app.h"
 #include "bench/raffle_reply.h"
 #include "platform/engine.h"
-#include "platform/linux/device_linux.h"
-#include "platform/linux/http_curl.h"
-#include "platform/linux/prefs_sqlite.h"
-#include "platform/linux/secret_memory.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/shell/renderer.h"
@@ -34,28 +31,7 @@ namespace {
 
 using namespace kestrova;
 
-struct App {
-  App() : prefs(":memory:", secrets), device(settings, "/tmp"), http(clock) {
-    settings.backend_base_url = "http://127.0.0.1:9/kestrova/";
-    settings.probe_url = "http://127.0.0.1:9/probe";
-    settings.app_version = "1.0.0";
-    Services& s = Platform();
-    s.clock = &clock;
-    s.http = &http;
-    s.prefs = &prefs;
-    s.device = &device;
-    s.settings = &settings;
-    scenes::RegisterScenes(engine);
-  }
-  ~App() { Platform() = Services{}; }
-  BuildSettings settings;
-  MemorySecretStore secrets;
-  SqlitePrefStore prefs;
-  LinuxDeviceInfo device;
-  VirtualClock clock;
-  CurlHttpClient http;
-  Engine engine{clock, &http};
-};
+using App = bench::BenchApp;
 
 int CountShown(const GameObject& o) {
   if (!o.activeSelf()) return 0;
