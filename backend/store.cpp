@@ -101,6 +101,8 @@ CREATE TABLE IF NOT EXISTS ticket_ledger (
   ref TEXT NOT NULL DEFAULT '',
   created_at INTEGER NOT NULL
 );
+-- Credits written by the ads, the mini-game and missions, read by the wallet's history.
+CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, kind TEXT NOT NULL, tickets INTEGER NOT NULL DEFAULT 0, amount_micro INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL);
 )SQL";
 
 constexpr const char* kUserColumns =

@@ -26,7 +26,6 @@ CREATE TABLE IF NOT EXISTS ad_nonces (
   PRIMARY KEY (user_id, nonce)
 );
 CREATE INDEX IF NOT EXISTS ad_nonces_by_ts ON ad_nonces (ts);
-CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, kind TEXT NOT NULL, tickets INTEGER NOT NULL DEFAULT 0, amount_micro INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS history_by_user ON history (user_id, kind, created_at);
 )SQL";
 

@@ -147,12 +147,25 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
 }
 
 std::vector<DrawSummary> Store::DrawEnded(int64_t now, const std::function<uint64_t(uint64_t)>& uniform) {
+  constexpr const char* kDueSql =
+      "SELECT id FROM raffles r WHERE drawn = 0 AND end_at <= ? AND NOT EXISTS "
+      "(SELECT 1 FROM raffle_draws d WHERE d.raffle_id = r.id) ORDER BY end_at, id";
+  // Most passes find nothing to draw: a reader says so without waiting for the writer.
+  bool nothingDue = false;
+  {
+    auto reader = db_.Read();
+    Stmt s(reader.db(), kDueSql);
+    s.Bind(1, now);
+    nothingDue = !s.Step() && s.ok();
+  }
+  if (nothingDue) {
+    RotateIfDue(now);
+    return {};
+  }
   auto lock = db_.Lock();
   std::vector<int64_t> due;
   {
-    Stmt s(db_,
-           "SELECT id FROM raffles r WHERE drawn = 0 AND end_at <= ? AND NOT EXISTS "
-           "(SELECT 1 FROM raffle_draws d WHERE d.raffle_id = r.id) ORDER BY end_at, id");
+    Stmt s(db_, kDueSql);
     s.Bind(1, now);
     while (s.Step()) due.push_back(s.Int(0));
   }

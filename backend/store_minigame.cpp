@@ -9,7 +9,6 @@ namespace kestrova::backend {
 namespace {
 
 constexpr const char* kMinigameSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, kind TEXT NOT NULL, tickets INTEGER NOT NULL DEFAULT 0, amount_micro INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS minigame_runs (
   id INTEGER PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id),

@@ -7,7 +7,6 @@ namespace {
 
 // Claims write wallet history rows; the wallet's own code creates the same table.
 constexpr const char* kMissionsSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, kind TEXT NOT NULL, tickets INTEGER NOT NULL DEFAULT 0, amount_micro INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS rewards (
   id INTEGER PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id),

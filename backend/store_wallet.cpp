@@ -50,7 +50,6 @@ CREATE TABLE IF NOT EXISTS wallet_cooldowns (
   until INTEGER NOT NULL,
   PRIMARY KEY (user_id, kind)
 );
-CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, kind TEXT NOT NULL, tickets INTEGER NOT NULL DEFAULT 0, amount_micro INTEGER NOT NULL DEFAULT 0, description TEXT NOT NULL DEFAULT '', created_at INTEGER NOT NULL);
 )SQL";
 
 WalletTx ReadTx(const Stmt& s) {
