@@ -1,6 +1,4 @@
 // Boot, session, sign-in, registration and mission-progress endpoints.
-#include <cmath>
-
 #include "backend/api_common.h"
 
 namespace kestrova::backend {
@@ -9,25 +7,7 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-// Reads the named form fields; answers 400 and returns false when one is missing.
-bool Need(const Request& req, Response& res,
-          std::initializer_list<std::pair<const char*, std::string*>> fields) {
-  for (const auto& [name, out] : fields) {
-    auto v = Field(req, name);
-    if (!v) {
-      SendBadRequest(res, std::string("missing field ") + name);
-      return false;
-    }
-    *out = std::move(*v);
-  }
-  return true;
-}
-
-json UserNotFound() { return {{"status", "error"}, {"message", "User not found"}}; }
 json Banned() { return {{"status", "error"}, {"message", "This account is banned."}}; }
-
-// Balances go out as numbers with at most 4 decimals (the app shows no more).
-double BalanceNumber(int64_t micro) { return std::round(static_cast<double>(micro) / 100.0) / 10000.0; }
 
 bool PlausibleEmail(const std::string& e) {
   if (e.empty() || e.size() > 254) return false;
@@ -68,7 +48,7 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
 
   svr.Post(b + "auto_login_log.php", keyed([this](const Request& req, Response& res) {
     std::string email, lid;
-    if (!Need(req, res, {{"email", &email}, {"lid", &lid}})) return;
+    if (!NeedFields(req, res, {{"email", &email}, {"lid", &lid}})) return;
     if (auto u = store_.FindUserByPair(email, lid); u && u->banned) return SendJson(res, Banned());
     if (!store_.LogLogin(email, lid, "auto_login", Now())) return SendJson(res, UserNotFound());
     SendJson(res, {{"status", "success"}});
@@ -76,7 +56,7 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
 
   svr.Post(b + "isBanned.php", keyed([this](const Request& req, Response& res) {
     std::string email, lid;
-    if (!Need(req, res, {{"email", &email}, {"lid", &lid}})) return;
+    if (!NeedFields(req, res, {{"email", &email}, {"lid", &lid}})) return;
     // app_version is accepted and not used: the client understands nothing but "banned".
     switch (store_.CheckBan(email, lid)) {
       case BanState::Banned: return SendJson(res, {{"status", "banned"}});
@@ -87,13 +67,13 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
 
   svr.Post(b + "get_user_data.php", keyed([this](const Request& req, Response& res) {
     std::string email, lid;
-    if (!Need(req, res, {{"email", &email}, {"lid", &lid}})) return;
+    if (!NeedFields(req, res, {{"email", &email}, {"lid", &lid}})) return;
     auto u = store_.FindUserByPair(email, lid);
     if (!u) return SendJson(res, UserNotFound());
     if (u->banned) return SendJson(res, {{"status", "error"}, {"message", "User is banned"}});
     SendJson(res, {{"status", "success"},
                    {"message", ""},
-                   {"balance", BalanceNumber(u->balance_micro)},
+                   {"balance", RoundedUnitsNumber(u->balance_micro)},
                    {"ticket", u->tickets},
                    {"ref_code", u->ref_code},
                    {"lid", u->lid},
@@ -102,7 +82,7 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
 
   svr.Post(b + "check_email.php", keyed([this](const Request& req, Response& res) {
     std::string email, deviceId, androidId;
-    if (!Need(req, res, {{"email", &email}, {"device_id", &deviceId}, {"android_id", &androidId}}))
+    if (!NeedFields(req, res, {{"email", &email}, {"device_id", &deviceId}, {"android_id", &androidId}}))
       return;
     switch (store_.CheckEmail(email, deviceId, androidId)) {
       case EmailCheck::Banned: return SendText(res, "banned");
@@ -114,7 +94,7 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
 
   svr.Post(b + "login.php", keyed([this](const Request& req, Response& res) {
     std::string email, password;
-    if (!Need(req, res, {{"email", &email}, {"password", &password}})) return;
+    if (!NeedFields(req, res, {{"email", &email}, {"password", &password}})) return;
     const int64_t now = Now();
     auto attempt = limiter_.Begin(email, req.remote_addr, now);
     if (!attempt)
@@ -135,7 +115,7 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
 
   svr.Post(b + "check_ref_code.php", keyed([this](const Request& req, Response& res) {
     std::string code;
-    if (!Need(req, res, {{"code", &code}})) return;
+    if (!NeedFields(req, res, {{"code", &code}})) return;
     SendJson(res, {{"valid", store_.RefCodeValid(code)}});
   }));
 
@@ -147,10 +127,10 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
 
   svr.Post(b + "register_user.php", keyed([this](const Request& req, Response& res) {
     RegisterRequest r;
-    if (!Need(req, res, {{"email", &r.email},
-                         {"referral_code", &r.referral_code},
-                         {"device_id", &r.device_id},
-                         {"android_id", &r.android_id}}))
+    if (!NeedFields(req, res, {{"email", &r.email},
+                               {"referral_code", &r.referral_code},
+                               {"device_id", &r.device_id},
+                               {"android_id", &r.android_id}}))
       return;
     if (!PlausibleEmail(r.email))
       return SendJson(res, {{"status", "error"}, {"message", "Invalid email address."}});
@@ -166,8 +146,8 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
 
   svr.Post(b + "update_privacy_terms.php", keyed([this](const Request& req, Response& res) {
     std::string email, lid, privacy, terms;
-    if (!Need(req, res, {{"email", &email}, {"lid", &lid}, {"privacy_agreed", &privacy},
-                         {"terms_agreed", &terms}}))
+    if (!NeedFields(req, res, {{"email", &email}, {"lid", &lid}, {"privacy_agreed", &privacy},
+                               {"terms_agreed", &terms}}))
       return;
     auto flag = [](const std::string& v) { return v == "1" ? 1 : v == "0" ? 0 : -1; };
     int p = flag(privacy), t = flag(terms);
@@ -179,8 +159,8 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
 
   svr.Post(b + "update_progress.php", keyed([this](const Request& req, Response& res) {
     std::string lid, email, type, subType, amountText;
-    if (!Need(req, res, {{"lid", &lid}, {"email", &email}, {"type", &type}, {"sub_type", &subType},
-                         {"amount", &amountText}}))
+    if (!NeedFields(req, res, {{"lid", &lid}, {"email", &email}, {"type", &type}, {"sub_type", &subType},
+                               {"amount", &amountText}}))
       return;
     auto amount = ParseInt(amountText);
     if (!amount) return SendBadRequest(res, "amount must be a whole number");

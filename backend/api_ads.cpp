@@ -1,7 +1,5 @@
 // Rewarded ads: the token check, the challenge and the signed reward. These three identify the
 // user by the per-user key in X-API-KEY and carry no X-Auth-Key.
-#include <cmath>
-
 #include "backend/api_common.h"
 
 namespace kestrova::backend {
@@ -20,22 +18,6 @@ std::optional<std::string> ApiKey(const Request& req, Response& res) {
   }
   return req.get_header_value(kApiKeyHeader);
 }
-
-// Reads the named form fields; answers 400 and returns false when one is missing.
-bool NeedFields(const Request& req, Response& res, std::initializer_list<std::pair<const char*, std::string*>> fields) {
-  for (const auto& [name, out] : fields) {
-    auto v = Field(req, name);
-    if (!v) {
-      SendBadRequest(res, std::string("missing field ") + name);
-      return false;
-    }
-    *out = std::move(*v);
-  }
-  return true;
-}
-
-// USDT goes out as a number with at most 4 decimals.
-double UsdtNumber(int64_t micro) { return std::round(static_cast<double>(micro) / 100.0) / 10000.0; }
 
 }  // namespace
 
@@ -84,7 +66,7 @@ void Api::InstallAdRoutes(httplib::Server& svr) {
     if (!out.granted) return SendJson(res, {{"status", "error"}, {"message", out.message}});
     SendJson(res, {{"status", "success"},
                    {"ticket", out.tickets},
-                   {"usdt", UsdtNumber(out.usdt_micro)},
+                   {"usdt", RoundedUnitsNumber(out.usdt_micro)},
                    {"message", out.message}});
   });
 }

@@ -4,7 +4,9 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <cmath>
 #include <deque>
+#include <initializer_list>
 #include <algorithm>
 #include <list>
 #include <map>
@@ -43,10 +45,29 @@ inline void SendBadRequest(httplib::Response& res, const std::string& what) {
   SendJson(res, {{"status", "error"}, {"message", "Bad request: " + what}}, 400);
 }
 
+inline json UserNotFound() { return {{"status", "error"}, {"message", "User not found"}}; }
+
 // The form field `name`, or nullopt when the request lacks it.
 inline std::optional<std::string> Field(const httplib::Request& req, const char* name) {
   if (!req.has_param(name)) return std::nullopt;
   return req.get_param_value(name);
+}
+
+// The form field `name`, or "" when the request lacks it.
+inline std::string FieldOr(const httplib::Request& req, const char* name) { return Field(req, name).value_or(""); }
+
+// Reads the named form fields; answers 400 and returns false when one is missing.
+inline bool NeedFields(const httplib::Request& req, httplib::Response& res,
+                       std::initializer_list<std::pair<const char*, std::string*>> fields) {
+  for (const auto& [name, out] : fields) {
+    auto v = Field(req, name);
+    if (!v) {
+      SendBadRequest(res, std::string("missing field ") + name);
+      return false;
+    }
+    *out = std::move(*v);
+  }
+  return true;
 }
 
 inline std::optional<int64_t> ParseInt(std::string_view text) {
@@ -56,6 +77,12 @@ inline std::optional<int64_t> ParseInt(std::string_view text) {
   if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
   return v;
 }
+
+// A micro-unit amount as a JSON number of whole units.
+inline double UnitsNumber(int64_t micro) { return static_cast<double>(micro) / static_cast<double>(kMicrosPerUnit); }
+
+// The same with at most 4 decimals (balances and ad rewards; the app shows no more).
+inline double RoundedUnitsNumber(int64_t micro) { return std::round(static_cast<double>(micro) / 100.0) / 10000.0; }
 
 // Failed sign-ins within a sliding window, counted per (e-mail, client address) and per client
 // address. A guesser elsewhere cannot lock an account's owner out, one address cannot spray guesses

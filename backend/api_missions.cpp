@@ -11,8 +11,6 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-double Units(int64_t micro) { return static_cast<double>(micro) / static_cast<double>(kMicrosPerUnit); }
-
 // A prize as decimal text with at least two decimals and no more than it needs ("0.50", "0.125",
 // "10.00"): always with a point, so a client trimming trailing zeros keeps whole numbers whole.
 std::string PrizeText(int64_t micro) {
@@ -39,8 +37,6 @@ std::optional<std::vector<int64_t>> ParseIdList(const std::string& text) {
   return ids;
 }
 
-json UserError() { return {{"status", "error"}, {"message", "User not found"}}; }
-
 }  // namespace
 
 void Api::InstallMissionRoutes(httplib::Server& svr) {
@@ -50,7 +46,7 @@ void Api::InstallMissionRoutes(httplib::Server& svr) {
     if (!KeyOk(req)) return SendUnauthorized(res);
     // The list is read as a bare array; an unknown or empty session gets an empty one.
     json list = json::array();
-    auto missions = store_.UserMissions(Field(req, "email").value_or(""), Field(req, "lid").value_or(""), Now());
+    auto missions = store_.UserMissions(FieldOr(req, "email"), FieldOr(req, "lid"), Now());
     if (missions) {
       for (const UserMissionView& m : *missions)
         list.push_back({{"user_mission_id", m.user_mission_id},
@@ -82,7 +78,7 @@ void Api::InstallMissionRoutes(httplib::Server& svr) {
       SendJson(res, {{"status", status}, {"message", message}});
     };
     switch (out.kind) {
-      case ClaimOutcome::UnknownUser: return SendJson(res, UserError());
+      case ClaimOutcome::UnknownUser: return SendJson(res, UserNotFound());
       case ClaimOutcome::Banned: return refuse("banned", "This account is banned.");
       case ClaimOutcome::NotFound: return refuse("error", "Mission not found.");
       case ClaimOutcome::NotCompleted: return refuse("error", "Mission not completed yet.");
@@ -93,17 +89,20 @@ void Api::InstallMissionRoutes(httplib::Server& svr) {
     SendJson(res, {{"status", "success"},
                    {"mission_id", out.mission_id},
                    {"title", out.title},
-                   {"usdt", Units(out.usdt_micro)},
+                   {"usdt", UnitsNumber(out.usdt_micro)},
                    {"ticket", out.tickets}});
   });
 
   svr.Post(b + "get_user_rewards.php", [this](const Request& req, Response& res) {
     if (!KeyOk(req)) return SendUnauthorized(res);
-    auto rewards = store_.UnseenRewards(Field(req, "email").value_or(""), Field(req, "lid").value_or(""));
-    if (!rewards) return SendJson(res, UserError());
+    auto rewards = store_.UnseenRewards(FieldOr(req, "email"), FieldOr(req, "lid"));
+    if (!rewards) return SendJson(res, UserNotFound());
     json list = json::array();
     for (const RewardView& r : *rewards)
-      list.push_back({{"id", r.id}, {"reward_type", r.reward_type}, {"source", r.source}, {"amount", Units(r.amount_micro)}});
+      list.push_back({{"id", r.id},
+                      {"reward_type", r.reward_type},
+                      {"source", r.source},
+                      {"amount", UnitsNumber(r.amount_micro)}});
     SendJson(res, {{"status", "success"}, {"rewards", list}});
   });
 
@@ -117,19 +116,19 @@ void Api::InstallMissionRoutes(httplib::Server& svr) {
     auto ids = ParseIdList(*idsText);
     if (!ids) return SendBadRequest(res, "reward_ids must be a list of whole numbers such as [1,2]");
     auto marked = store_.MarkRewardsChecked(*email, *lid, *ids);
-    if (!marked) return SendJson(res, UserError());
+    if (!marked) return SendJson(res, UserNotFound());
     SendJson(res, {{"status", "success"}, {"updated", *marked}});
   });
 
   svr.Post(b + "get_referrals.php", [this](const Request& req, Response& res) {
     if (!KeyOk(req)) return SendUnauthorized(res);
-    auto referrals = store_.Referrals(Field(req, "email").value_or(""), Field(req, "lid").value_or(""));
-    if (!referrals) return SendJson(res, UserError());
+    auto referrals = store_.Referrals(FieldOr(req, "email"), FieldOr(req, "lid"));
+    if (!referrals) return SendJson(res, UserNotFound());
     json list = json::array();
     for (const ReferralView& r : *referrals)
       list.push_back({{"email", r.email},
                       {"ticket", r.tickets},
-                      {"usdt", Units(r.usdt_micro)},
+                      {"usdt", UnitsNumber(r.usdt_micro)},
                       {"created_at", FormatUtc(r.created_at)}});
     SendJson(res, {{"status", "success"}, {"referrals", list}});
   });

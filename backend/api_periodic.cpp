@@ -96,7 +96,7 @@ void Api::InstallPeriodicRoutes(httplib::Server& svr) {
     for (const WinnerRow& w : store_.LatestWinners(kLatestWinners))
       list.push_back({{"raffle_name", w.raffle_name},
                       {"email", w.masked_email},
-                      {"prize_amount", static_cast<double>(w.amount_micro) / static_cast<double>(kMicrosPerUnit)},
+                      {"prize_amount", UnitsNumber(w.amount_micro)},
                       {"prize_type", w.prize_type},
                       {"won_at", FormatUtc(w.won_at)}});
     SendJson(res, {{"status", "success"}, {"winners", list}});

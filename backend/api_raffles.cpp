@@ -32,8 +32,6 @@ std::string ImageType(const std::string& name) {
   return {};
 }
 
-double Amount(int64_t micro) { return static_cast<double>(micro) / static_cast<double>(kMicrosPerUnit); }
-
 const char* PeriodName(int rule) {
   switch (rule) {
     case 1: return "daily";
@@ -75,7 +73,7 @@ void Api::InstallRaffleRoutes(httplib::Server& svr) {
       for (PrizeView& p : r.prizes) {
         json& prize = prizes.emplace_back(json::object());
         prize["prize_rank"] = p.rank;
-        prize["prize_amount"] = Amount(p.amount_micro);
+        prize["prize_amount"] = UnitsNumber(p.amount_micro);
         prize["prize_type"] = std::move(p.type);
       }
       std::string image =

@@ -14,8 +14,6 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-std::string FieldOr(const Request& req, const char* name) { return Field(req, name).value_or(""); }
-
 json TxJson(const WalletTx& t) {
   return {{"amount", MicroText(t.amount_micro)},
           {"status", t.status},
