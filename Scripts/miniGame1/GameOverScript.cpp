@@ -135,15 +135,7 @@ void GameOverScript::Start() {
 
 void GameOverScript::LoadRewardedAd() {
   try {
-    if (rewardedAd) {
-      try {
-        rewardedAd->OnAdFullScreenContentOpened.RemoveListener(openedListener_);
-        rewardedAd->OnAdFullScreenContentClosed.RemoveListener(closedListener_);
-        rewardedAd->OnAdFullScreenContentFailed.RemoveListener(failedListener_);
-      } catch (...) {
-      }
-      rewardedAd = nullptr;
-    }
+    CleanupRewardedAd();
     Ref<GameOverScript> self = this;
     Ads().LoadRewarded(rewardedAdUnitId, AdRequest{}, [self](std::shared_ptr<RewardedAd> ad, const AdError* error) {
       if (self) self->OnRewardedAdLoaded(std::move(ad), error);
