@@ -106,7 +106,7 @@ void TransactionHistoryManager::ShowWithdrawHistory(const std::vector<WithdrawIt
   for (size_t i = 0; i < list.size() && i < kMaxRowsPerTab; ++i) {
     GameObject* row = AddRow(withdrawItemPrefab, withdrawContent);
     Fill(row, "AmountText", wallet::HistoryMoneyText(list[i].amount));
-    Fill(row, "WalletText", MaskWalletAddress(list[i].wallet_address));
+    Fill(row, "WalletText", wallet::MaskWalletAddress(list[i].wallet_address));
     Fill(row, "StatusText", list[i].status);
     Fill(row, "DateText", FormatDate(list[i].created_at));
   }
@@ -133,10 +133,6 @@ void TransactionHistoryManager::ShowIncomeHistory(const std::vector<IncomeItem>&
 
 std::string TransactionHistoryManager::FormatDate(const std::string& input) {
   return wallet::HistoryDateText(input, DeviceCulture());
-}
-
-std::string TransactionHistoryManager::MaskWalletAddress(const std::string& address) {
-  return wallet::MaskWalletAddress(address);
 }
 
 }  // namespace kestrova

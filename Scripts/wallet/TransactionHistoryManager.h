@@ -96,7 +96,6 @@ class TransactionHistoryManager : public Component {
   void ShowReply(const std::string& body);
 
   static std::string FormatDate(const std::string& input);
-  static std::string MaskWalletAddress(const std::string& address);
 
  private:
   bool fetching_ = false;

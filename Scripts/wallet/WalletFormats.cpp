@@ -190,17 +190,14 @@ std::optional<std::string> PendingAmountText(std::string_view text) {
   std::string replaced(text);
   std::replace(replaced.begin(), replaced.end(), ',', '.');
   std::string_view s = TrimWhite(replaced);
-  bool negative = false, signed_ = false;
+  bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     negative = s.front() == '-';
-    signed_ = true;
     s = TrimWhite(s.substr(1));
   } else if (!s.empty() && (s.back() == '+' || s.back() == '-')) {
     negative = s.back() == '-';
-    signed_ = true;
     s = TrimWhite(s.substr(0, s.size() - 1));
   }
-  (void)signed_;
   auto d = ReadCore(s, /*allowGroups=*/false, /*allowExponent=*/false);
   if (!d) return std::nullopt;
   d->negative = negative;
