@@ -1,5 +1,6 @@
 // Stacks the children of its object from the top, one below the other (a scroll view's content:
 // the view scrolls them). A list rebuilt with as many rows as before is laid out again too.
+// `emptyText`, when given, is shown while there is no row.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ class RowStack : public Component {
  public:
   float itemHeight = 40;
   float gap = 0;
+  Ref<GameObject> emptyText;
 
   void Update() override {
     const auto& children = gameObject().children();
@@ -22,6 +24,7 @@ class RowStack : public Component {
     for (GameObject* child : children) child->rect.y = static_cast<float>(i++) * (itemHeight + gap);
     laidOut_ = children;
     laidOutOnce_ = true;
+    if (emptyText) emptyText->SetActive(children.empty());
   }
 
  private:

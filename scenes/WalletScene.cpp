@@ -9,6 +9,7 @@
 #include "Scripts/wallet/TransactionHistoryManager.h"
 #include "Scripts/wallet/WalletUIManager.h"
 #include "Scripts/wallet/WithdrawRequest.h"
+#include "scenes/RowStack.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 #include "scenes/StandinScreen.h"
@@ -25,25 +26,6 @@ constexpr float kRowGap = 6;
 constexpr int kRowsInView = 6;
 const Color kRow = Color::Rgb(44, 52, 84);
 const Color kSection = Color::Rgb(44, 52, 84);
-
-// Stacks the rows of its object from the top, one below the other (in a scroll view's content,
-// the view scrolls them), and shows `emptyText` while there is none.
-class HistoryRows : public Component {
- public:
-  Ref<GameObject> emptyText;
-
-  void Update() override {
-    const auto& rows = gameObject().children();
-    if (rows.size() == laidOutCount_) return;
-    int i = 0;
-    for (GameObject* row : rows) row->rect.y = static_cast<float>(i++) * (kRowHeight + kRowGap);
-    laidOutCount_ = rows.size();
-    if (emptyText) emptyText->SetActive(rows.empty());
-  }
-
- private:
-  size_t laidOutCount_ = static_cast<size_t>(-1);
-};
 
 Text* RowLabel(Engine& e, GameObject* row, const char* name, UiRect rect, int size, Color color,
                FontStyle style = FontStyle::Normal, TextAlign align = TextAlign::Left) {
@@ -309,14 +291,12 @@ void BuildWalletScene(Engine& e) {
     });
     x += 112;
     GameObject* page = Node(e, history, t.page, {30, 146, 440, 540});
-    GameObject* listObj = Node(e, page, "List", {0, 0, kRowWidth, kRowsInView * (kRowHeight + kRowGap)});
-    auto* list = listObj->AddComponent<ScrollView>();
-    GameObject* content = Node(e, listObj, "Content", {0, 0, kRowWidth, 0});
-    list->content = content;
+    GameObject* content =
+        ScrollingRows(e, page, "List", {0, 0, kRowWidth, kRowsInView * (kRowHeight + kRowGap)}, kRowHeight, kRowGap);
+    auto* list = content->parent()->GetComponent<ScrollView>();
     list->pageUpButton = MakeButton(e, page, "PageUpButton", "▲", {0, 480, 80, 48}, Color::Rgb(54, 64, 100));
     list->pageDownButton = MakeButton(e, page, "PageDownButton", "▼", {360, 480, 80, 48}, Color::Rgb(54, 64, 100));
-    auto* stack = content->AddComponent<HistoryRows>();
-    stack->emptyText = &Label(e, page, "EmptyText", "No entries yet.", {0, 180, kRowWidth, 40}, 18, palette::kMuted)->gameObject();
+    content->GetComponent<RowStack>()->emptyText = &Label(e, page, "EmptyText", "No entries yet.", {0, 180, kRowWidth, 40}, 18, palette::kMuted)->gameObject();
     page->SetActive(false);
     *t.prefabSlot = t.prefab;
     *t.content = content;

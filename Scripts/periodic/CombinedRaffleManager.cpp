@@ -80,16 +80,17 @@ Task CombinedRaffleManager::InitialRaffleSetup() {
 
 void CombinedRaffleManager::Update() {
   if (!rafflePanel || !rafflePanel->activeSelf()) return;
-  UpdateRaffle("daily", dailyEnd, lastDailyId, dailyTimerText, dailyJoinButton, dailyFinalCountdown, dailyWaitingText);
-  UpdateRaffle("weekly", weeklyEnd, lastWeeklyId, weeklyTimerText, weeklyJoinButton, weeklyFinalCountdown,
-               weeklyWaitingText);
-  UpdateRaffle("monthly", monthlyEnd, lastMonthlyId, monthlyTimerText, monthlyJoinButton, monthlyFinalCountdown,
-               monthlyWaitingText);
+  TickRaffleRow("daily", dailyEnd, lastDailyId, dailyTimerText, dailyJoinButton, dailyFinalCountdown, dailyWaitingText,
+                nullptr);
+  TickRaffleRow("weekly", weeklyEnd, lastWeeklyId, weeklyTimerText, weeklyJoinButton, weeklyFinalCountdown,
+                weeklyWaitingText, nullptr);
+  TickRaffleRow("monthly", monthlyEnd, lastMonthlyId, monthlyTimerText, monthlyJoinButton, monthlyFinalCountdown,
+                monthlyWaitingText, nullptr);
 }
 
-void CombinedRaffleManager::UpdateRaffle(const char* type, int64_t& endTime, std::string& lastId,
-                                         const Ref<Text>& timerText, const Ref<GameObject>& joinBtn,
-                                         const Ref<GameObject>& finalCountdown, const Ref<GameObject>& waitingText) {
+void TickRaffleRow(const char* type, int64_t& endTime, std::string& lastId, const Ref<Text>& timerText,
+                   const Ref<GameObject>& joinBtn, const Ref<GameObject>& finalCountdown,
+                   const Ref<GameObject>& waitingText, const Ref<Text>& entryText) {
   Text* timer = timerText.get();
   const std::string storedId = Prefs().GetString(IdKey(type), "");
   if (!storedId.empty() && storedId != lastId) {
@@ -101,6 +102,7 @@ void CombinedRaffleManager::UpdateRaffle(const char* type, int64_t& endTime, std
     SetShown(joinBtn, true);
     SetShown(finalCountdown, false);
     SetShown(waitingText, false);
+    SetShown(entryText.get(), true);
   }
   const double left = static_cast<double>(endTime - Platform().clock->UtcMicros()) / 1e6;
   if (left <= 0) {
@@ -108,11 +110,13 @@ void CombinedRaffleManager::UpdateRaffle(const char* type, int64_t& endTime, std
     SetShown(joinBtn, false);
     SetShown(finalCountdown, false);
     SetShown(waitingText, true);
+    SetShown(entryText.get(), true);
   } else if (left <= 60) {
     SetShown(timer, false);
     SetShown(joinBtn, false);
     SetShown(finalCountdown, true);
     SetShown(waitingText, false);
+    SetShown(entryText.get(), true);
     if (Text* label = FinalCountdownLabel(finalCountdown.get())) label->text = FinalCountdownText(left);
   } else {
     SetShown(timer, true);

@@ -54,12 +54,17 @@ class CombinedRaffleManager : public Component {
   Task FetchUserCount();
   Task InitialRaffleSetup();
   Task UnlockButtonAfterDelay(double seconds);
-  void UpdateRaffle(const char* type, int64_t& endTime, std::string& lastId, const Ref<Text>& timerText,
-                    const Ref<GameObject>& joinBtn, const Ref<GameObject>& finalCountdown,
-                    const Ref<GameObject>& waitingText);
 };
 
 // The text label a final-countdown object carries: on itself, else its first in the children.
 Text* FinalCountdownLabel(GameObject* object);
+
+// One frame of a periodic raffle row: a newly stored raffle of `type` replaces `endTime` and
+// `lastId` (kept as the last known one) and brings the timer and join button back; then the time
+// left shows the timer and join button, the final countdown (last minute) or the waiting text.
+// `entryText`, when given, is shown with the new raffle, the final countdown and the waiting text.
+void TickRaffleRow(const char* type, int64_t& endTime, std::string& lastId, const Ref<Text>& timerText,
+                   const Ref<GameObject>& joinBtn, const Ref<GameObject>& finalCountdown,
+                   const Ref<GameObject>& waitingText, const Ref<Text>& entryText);
 
 }  // namespace kestrova

@@ -78,39 +78,7 @@ void RaffleTimer::UpdateRaffle(const char* type, int64_t& endTime, std::string& 
     return;
   }
   SetShown(lockInfoText.get(), false);
-  const std::string storedId = Prefs().GetString(IdKey(type), "");
-  if (!storedId.empty() && storedId != lastId) {
-    endTime = ParseTime(EndKey(type));
-    lastId = storedId;
-    Prefs().SetString(LastKnownKey(type), storedId);
-    Prefs().Save();
-    SetShown(timer, true);
-    SetShown(joinBtn, true);
-    SetShown(finalCountdown, false);
-    SetShown(waitingText, false);
-    SetShown(entryText.get(), true);
-  }
-  const double left = static_cast<double>(endTime - Platform().clock->UtcMicros()) / 1e6;
-  if (left <= 0) {
-    SetShown(timer, false);
-    SetShown(joinBtn, false);
-    SetShown(finalCountdown, false);
-    SetShown(waitingText, true);
-    SetShown(entryText.get(), true);
-  } else if (left <= 60) {
-    SetShown(timer, false);
-    SetShown(joinBtn, false);
-    SetShown(finalCountdown, true);
-    SetShown(waitingText, false);
-    SetShown(entryText.get(), true);
-    if (Text* label = FinalCountdownLabel(finalCountdown.get())) label->text = FinalCountdownText(left);
-  } else {
-    SetShown(timer, true);
-    SetShown(joinBtn, true);
-    SetShown(finalCountdown, false);
-    SetShown(waitingText, false);
-    if (timer) timer->text = CountdownText(left);
-  }
+  TickRaffleRow(type, endTime, lastId, timerText, joinBtn, finalCountdown, waitingText, entryText);
 }
 
 void CountController::Start() { StartCoroutine(CheckUserCount()); }
