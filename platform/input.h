@@ -49,4 +49,14 @@ class InputState {
 
 enum class ScreenOrientation { Portrait, LandscapeLeft, LandscapeRight, PortraitUpsideDown, AutoRotation };
 
+// The reference screen scenes are laid out on, in reference units: short x long portrait,
+// long x short landscape.
+inline constexpr float kReferenceShort = 540;
+inline constexpr float kReferenceLong = 960;
+
+// Landscape-left and landscape-right turn the reference screen; the others keep it portrait.
+inline bool IsLandscape(ScreenOrientation o) {
+  return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+}
+
 }  // namespace kestrova

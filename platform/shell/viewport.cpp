@@ -4,10 +4,6 @@
 
 namespace kestrova::shell {
 
-bool IsLandscape(ScreenOrientation o) {
-  return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
-}
-
 Viewport Viewport::Fit(float refW, float refH, float windowW, float windowH) {
   Viewport v;
   v.refW = refW;

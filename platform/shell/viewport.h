@@ -7,12 +7,6 @@
 
 namespace kestrova::shell {
 
-inline constexpr float kReferenceShort = 540;
-inline constexpr float kReferenceLong = 960;
-
-// Landscape-left and landscape-right turn the reference screen; the others keep it portrait.
-bool IsLandscape(ScreenOrientation o);
-
 struct Viewport {
   float refW = kReferenceShort, refH = kReferenceLong;  // reference units
   float scale = 1;                                      // window units per reference unit

@@ -6,21 +6,14 @@ namespace kestrova {
 
 namespace {
 
-constexpr float kShort = 540;
-constexpr float kLong = 960;
-
 void Place(GameObject* root, const char* path, UiRect r) {
   if (GameObject* go = root->FindChild(path)) go->rect = r;
 }
 
 }  // namespace
 
-bool AdOverlayIsLandscape(ScreenOrientation o) {
-  return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
-}
-
 UiRect AdOverlayScreen(bool landscape) {
-  return landscape ? UiRect{0, 0, kLong, kShort} : UiRect{0, 0, kShort, kLong};
+  return landscape ? UiRect{0, 0, kReferenceLong, kReferenceShort} : UiRect{0, 0, kReferenceShort, kReferenceLong};
 }
 
 void LayOutAdOverlay(GameObject* root, bool landscape) {

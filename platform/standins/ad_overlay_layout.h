@@ -11,9 +11,6 @@ namespace kestrova {
 
 class GameObject;
 
-// Landscape-left and landscape-right turn the screen; the other orientations keep it portrait.
-bool AdOverlayIsLandscape(ScreenOrientation o);
-
 // The whole reference screen in the given orientation.
 UiRect AdOverlayScreen(bool landscape);
 

@@ -383,7 +383,7 @@ void StandinAdsSdk::Impl::OpenOverlay(const char* subtitle) {
   button->onClick.AddListener([weak] {
     if (auto s = weak.lock()) s->Close();
   });
-  overlayLandscape = AdOverlayIsLandscape(e.orientation());
+  overlayLandscape = IsLandscape(e.orientation());
   LayOutAdOverlay(root, overlayLandscape);
   e.DontDestroyOnLoad(root);
   overlay = root;
@@ -393,7 +393,7 @@ void StandinAdsSdk::Impl::FollowOrientation() {
   if (!overlay) return;
   ScreenOrientation o = overlay->engine().orientation();
   if (o == ScreenOrientation::AutoRotation) return;  // the screen keeps the way it is turned
-  bool landscape = AdOverlayIsLandscape(o);
+  bool landscape = IsLandscape(o);
   if (landscape == overlayLandscape) return;
   overlayLandscape = landscape;
   LayOutAdOverlay(overlay.get(), landscape);
