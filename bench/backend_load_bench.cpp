@@ -246,3 +246,16 @@ void BM_StoreListRaffles(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreListRaffles)->Arg(10000)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+namespace {
+// The store's part of a join alone: one write transaction a call.
+void BM_StoreJoin(benchmark::State& state) {
+  Backend backend(12, "storejoin");
+  size_t i = 0;
+  for (auto _ : state) {
+    JoinOutcome out = backend.server->store().Join(1, 1, backend.lids[i++ % backend.lids.size()], kNow);
+    if (out.status != "success") state.SkipWithError(out.message.c_str());
+  }
+}
+BENCHMARK(BM_StoreJoin)->Unit(benchmark::kMicrosecond);
+}  // namespace
