@@ -136,8 +136,78 @@ Status Db::Open(const std::string& path) {
     Close();
     return Status::Error("cannot set up database " + path + ": " + st.error);
   }
-  if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) path_ = path;
+  if (path != ":memory:" && !path.empty() && path.rfind("file:", 0) != 0) {
+    path_ = path;
+    StartCheckpointer();
+  }
   return Status::Ok();
+}
+
+void Db::StartCheckpointer() {
+  Exec("PRAGMA wal_autocheckpoint = 0;");
+  {
+    std::lock_guard<std::mutex> lock(checkpoint_mu_);
+    checkpoint_due_ = false;
+    checkpoint_stop_ = false;
+  }
+  sqlite3_wal_hook(db_, &Db::OnWalCommit, this);
+  checkpointer_ = std::thread([this] { Checkpoints(); });
+}
+
+void Db::StopCheckpointer() {
+  if (!checkpointer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(checkpoint_mu_);
+    checkpoint_stop_ = true;
+  }
+  checkpoint_cv_.notify_one();
+  checkpointer_.join();
+  if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
+}
+
+// Runs on the writer's thread right after a commit, with the WAL's page count.
+int Db::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+  if (pages < kCheckpointPages) return SQLITE_OK;
+  Db* db = static_cast<Db*>(self);
+  {
+    std::lock_guard<std::mutex> lock(db->checkpoint_mu_);
+    db->checkpoint_due_ = true;
+  }
+  db->checkpoint_cv_.notify_one();
+  return SQLITE_OK;
+}
+
+// A passive checkpoint neither takes the writer's lock nor waits for readers: it copies what no
+// reader still needs, and the writer starts the WAL over once all of it is copied.
+void Db::Checkpoints() {
+  sqlite3* conn = nullptr;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(checkpoint_mu_);
+      checkpoint_cv_.wait(lock, [this] { return checkpoint_due_ || checkpoint_stop_; });
+      if (checkpoint_stop_) break;
+      checkpoint_due_ = false;
+    }
+    if (!conn) {
+      if (sqlite3_open_v2(path_.c_str(), &conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                          nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(conn);
+        conn = nullptr;
+        continue;
+      }
+      sqlite3_busy_timeout(conn, 5000);
+      sqlite3_exec(conn, "PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    }
+    int log = 0, copied = 0;
+    int rc = sqlite3_wal_checkpoint_v2(conn, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    // Under steady writes a pass never ends with all of the WAL copied, and the WAL only starts
+    // over once it is: past kWalCapPages the rest is copied while commits wait, briefly.
+    if (rc == SQLITE_OK && copied < log && log >= kWalCapPages) {
+      std::lock_guard<std::mutex> writer(mu_);
+      sqlite3_wal_checkpoint_v2(conn, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+  }
+  if (conn) sqlite3_close_v2(conn);
 }
 
 std::unique_ptr<Db> Db::OpenReader() {
@@ -187,6 +257,7 @@ Db::Reader::~Reader() {
 }
 
 void Db::Close() {
+  StopCheckpointer();
   {
     std::lock_guard<std::mutex> lock(readers_mu_);
     readers_.clear();
@@ -211,6 +282,7 @@ Status Db::Exec(std::string_view sql) {
 
 int64_t Db::LastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 int Db::Changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+bool Db::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
 Txn::Txn(Db& db) : db_(db) { ok_ = static_cast<bool>(db_.Exec("BEGIN IMMEDIATE;")); }
 

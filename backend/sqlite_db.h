@@ -7,14 +7,20 @@
 // reads takes a reader with Db::Read() instead: on a database file (WAL) it is a connection of its
 // own that never waits for the writer and sees the last committed state; on an in-memory
 // database it is the writer connection under the lock.
+//
+// On a database file the WAL is copied back into the database by a thread of its own once it holds
+// kCheckpointPages pages, so commits seldom wait for that copy and its disk flushes, and the WAL
+// stays bounded under steady writes.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +90,8 @@ class Db {
   Status Exec(std::string_view sql);
   int64_t LastInsertId() const;
   int Changes() const;
+  // A transaction is open on this connection.
+  bool InTransaction() const;
 
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mu_); }
   sqlite3* handle() { return db_; }
@@ -91,6 +99,11 @@ class Db {
   // A connection for a read-only unit of work (see the top of this file). Statements are made on
   // reader.db(). Hold it only for the unit of work.
   Reader Read();
+
+  // WAL pages after which the checkpointer runs (SQLite's own default threshold).
+  static constexpr int kCheckpointPages = 1000;
+  // WAL pages past which the checkpointer holds off the writer to finish (see Checkpoints()).
+  static constexpr int kWalCapPages = 4 * kCheckpointPages;
 
  private:
   friend class Stmt;
@@ -102,6 +115,11 @@ class Db {
   // Opens a reader connection on path_; null when it cannot.
   std::unique_ptr<Db> OpenReader();
   void GiveBack(std::unique_ptr<Db> reader);
+  // The checkpointer: started by Open() on a file, woken by the writer's commits.
+  void StartCheckpointer();
+  void StopCheckpointer();
+  void Checkpoints();
+  static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
 
   sqlite3* db_ = nullptr;
   std::mutex mu_;
@@ -110,6 +128,11 @@ class Db {
   std::vector<std::unique_ptr<Db>> readers_;  // idle reader connections
   std::mutex prepared_mu_;
   std::unordered_multimap<std::string, sqlite3_stmt*> prepared_;
+  std::mutex checkpoint_mu_;
+  std::condition_variable checkpoint_cv_;
+  bool checkpoint_due_ = false;
+  bool checkpoint_stop_ = false;
+  std::thread checkpointer_;
 };
 
 class Db::Reader {

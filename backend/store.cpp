@@ -228,7 +228,7 @@ std::optional<UserRecord> Store::UserWhere(Db& db, const char* where,
   UserRecord u = ReadUser(s);
   // A user found here is banned when the account is or a device linked to it is, so that every
   // endpoint that identifies a user refuses both alike.
-  u.banned = AccountOrDeviceBanned(u);
+  u.banned = AccountOrDeviceBanned(db, u);
   return u;
 }
 
@@ -365,9 +365,11 @@ bool Store::DeviceBanned(const std::string& kind, const std::string& value) {
   return s.Step();
 }
 
-bool Store::AccountOrDeviceBanned(const UserRecord& user) {
+bool Store::AccountOrDeviceBanned(const UserRecord& user) { return AccountOrDeviceBanned(db_, user); }
+
+bool Store::AccountOrDeviceBanned(Db& db, const UserRecord& user) {
   if (user.banned) return true;
-  return Stmt(db_, "SELECT 1 FROM devices WHERE user_id = ? AND banned = 1").Bind(1, user.id).Step();
+  return Stmt(db, "SELECT 1 FROM devices WHERE user_id = ? AND banned = 1").Bind(1, user.id).Step();
 }
 
 std::optional<int64_t> Store::DeviceOwner(const std::string& kind, const std::string& value) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/group_commit.h"
 #include "backend/sqlite_db.h"
 #include "backend/status.h"
 
@@ -566,8 +567,10 @@ class Store {
                                       std::initializer_list<std::string_view> params);
   std::string UniqueRefCode();
   bool DeviceBanned(const std::string& kind, const std::string& value);
-  // The account is banned, or a device linked to it is.
+  // The account is banned, or a device linked to it is: on the writer under its lock, or on the
+  // connection `db` the user was read on.
   bool AccountOrDeviceBanned(const UserRecord& user);
+  bool AccountOrDeviceBanned(Db& db, const UserRecord& user);
   std::optional<int64_t> DeviceOwner(const std::string& kind, const std::string& value);
   std::optional<int64_t> InsertUser(const NewUser& u, std::string* error);
   void RotatePeriodic(int64_t now);
@@ -592,7 +595,11 @@ class Store {
   // Confirms the deposits found at least kDepositConfirmSeconds ago, crediting their users.
   void ConfirmDueDeposits(int64_t now);
 
+  // The body of Join(), inside the batch's transaction under the writer lock.
+  JoinOutcome JoinInBatch(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now);
+
   Db db_;
+  GroupCommit joins_{db_};  // list joins, many a commit under load
 };
 
 }  // namespace kestrova::backend

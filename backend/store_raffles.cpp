@@ -174,10 +174,18 @@ std::vector<RaffleView> Store::CurrentPeriodicRaffles(int64_t now) {
   return out;
 }
 
+// Joins come in bursts (a new raffle, the end of a period); written in batches, the writer keeps up.
 JoinOutcome Store::Join(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now) {
-  auto lock = db_.Lock();
-  Txn txn(db_);
-  if (!txn.ok()) return {"error", "Please try again later."};
+  JoinOutcome out;
+  const std::function<bool()> unit = [&] {
+    out = JoinInBatch(raffleId, tickets, lid, now);
+    return out.status == "success";
+  };
+  if (!joins_.Run(unit)) return {"error", "Please try again later."};
+  return out;
+}
+
+JoinOutcome Store::JoinInBatch(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now) {
   auto user = lid.empty() ? std::nullopt : UserWhere("lid = ?", {lid});
   if (!user) return {"error", "Unknown user"};
   if (AccountOrDeviceBanned(*user)) return {"banned", "This account is banned."};
@@ -228,7 +236,6 @@ JoinOutcome Store::Join(int64_t raffleId, int64_t tickets, const std::string& li
     if (!l.Bind(1, user->id).Bind(2, -spend).Bind(3, std::to_string(r.id)).Bind(4, now).Run())
       return {"error", "Please try again later."};
   }
-  if (!txn.Commit()) return {"error", "Please try again later."};
   return {"success", "Joined"};
 }
 

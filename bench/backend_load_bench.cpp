@@ -8,6 +8,7 @@
 //     flat from 100 to 10,000.
 //   BM_ProbeWithIdleAndSlowClients: /probe on a fresh connection while 64 idle kept-alive and 64
 //     slow clients (a header byte now and then) are connected. Target: under 50 ms.
+//   BM_StoreListRaffles, BM_StoreJoin, BM_StoreJoinThreads: the store's part alone, without HTTP.
 // The database is a file (WAL), as the backend runs.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -258,4 +259,17 @@ void BM_StoreJoin(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StoreJoin)->Unit(benchmark::kMicrosecond);
+// The same from 8 threads at once: joins that wait for the writer are written in batches.
+void BM_StoreJoinThreads(benchmark::State& state) {
+  static std::unique_ptr<Backend> backend;  // made by thread 0; the loop's start and end are barriers
+  if (state.thread_index() == 0) backend = std::make_unique<Backend>(12, "storejointhreads");
+  size_t i = static_cast<size_t>(state.thread_index());
+  for (auto _ : state) {
+    JoinOutcome out = backend->server->store().Join(1, 1, backend->lids[i % backend->lids.size()], kNow);
+    i += static_cast<size_t>(state.threads());
+    if (out.status != "success") state.SkipWithError(out.message.c_str());
+  }
+  if (state.thread_index() == 0) backend.reset();
+}
+BENCHMARK(BM_StoreJoinThreads)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }  // namespace

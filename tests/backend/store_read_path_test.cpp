@@ -68,6 +68,23 @@ TEST_F(StoreFileTest, AReaderSeesTheLastCommitWhileTheWriterHoldsItsTransaction)
   EXPECT_EQ(Stmt(reader.db(), "SELECT COUNT(*) FROM t").FirstInt(), 2);
 }
 
+// The WAL is copied back by a thread of its own; under writes that never pause it must still
+// start over now and then instead of growing for ever.
+TEST_F(StoreFileTest, TheWalStaysBoundedUnderSteadyWrites) {
+  Db db;
+  ASSERT_TRUE(db.Open(path_));
+  ASSERT_TRUE(db.Exec("CREATE TABLE t (v INTEGER, pad BLOB); CREATE INDEX t_by_v ON t (v);"));
+  for (int i = 0; i < 10000; ++i) {
+    auto lock = db.Lock();
+    ASSERT_TRUE(Stmt(db, "INSERT INTO t (v, pad) VALUES (?, zeroblob(600))").Bind(1, (i * 7919) % 10007).Run());
+  }
+  // Each commit adds two or three pages; without the WAL starting over it would hold them all.
+  const auto wal = std::filesystem::file_size(path_ + "-wal");
+  EXPECT_LT(wal, 3u * Db::kWalCapPages * (4096 + 24)) << "WAL of " << wal << " bytes";
+  auto reader = db.Read();
+  EXPECT_EQ(Stmt(reader.db(), "SELECT COUNT(*) FROM t").FirstInt(), 10000);
+}
+
 TEST_F(StoreFileTest, ReadersCannotWrite) {
   Db db;
   ASSERT_TRUE(db.Open(path_));
