@@ -12,12 +12,30 @@ using json = nlohmann::ordered_json;
 
 std::string NlohmannText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// Printable ASCII other than the quote and the backslash: the bytes a JSON string holds as they are.
+bool PlainByte(unsigned char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; }
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = kOnes * 0x80;
+
+// Nonzero when any of the eight bytes of `x` is below `n` (n <= 0x80); which bits are set does not
+// tell which byte it was.
+constexpr uint64_t AnyByteBelow(uint64_t x, uint8_t n) { return (x - kOnes * n) & ~x & kHighs; }
+// Nonzero when any byte is above `n` (n <= 0x7F).
+constexpr uint64_t AnyByteAbove(uint64_t x, uint8_t n) { return ((x + kOnes * (0x7F - n)) | x) & kHighs; }
+constexpr uint64_t AnyByteIs(uint64_t x, uint8_t n) { return AnyByteBelow(x ^ (kOnes * n), 1); }
+
+// Printable ASCII other than the quote and the backslash: the bytes a JSON string holds as they
+// are. Eight bytes at a time, then the rest one by one.
 bool Plain(std::string_view text) {
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+  const char* p = text.data();
+  size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    if (AnyByteBelow(x, 0x20) | AnyByteAbove(x, 0x7E) | AnyByteIs(x, '"') | AnyByteIs(x, '\\')) return false;
   }
+  for (; n > 0; ++p, --n)
+    if (!PlainByte(static_cast<unsigned char>(*p))) return false;
   return true;
 }
 

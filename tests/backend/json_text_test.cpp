@@ -29,8 +29,9 @@ TEST(JsonTextWriterTest, TextsAsNamesAndValuesMatchNlohmann) {
   }
 }
 
-// Every string of one and of two bytes, and three- and four-byte ones led by each byte value with
-// continuation bytes at the edges of their ranges: valid UTF-8, cut and invalid sequences alike.
+// Every string of one and of two bytes, three- and four-byte ones led by each byte value with
+// continuation bytes at the edges of their ranges (valid UTF-8, cut and invalid sequences alike),
+// and each byte value at each place in a longer plain text.
 TEST(JsonTextWriterTest, EveryShortByteSequenceMatchesNlohmann) {
   const std::vector<unsigned char> edges = {0x00, 0x20, 0x22, 0x5C, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
   std::vector<std::string> texts;
@@ -43,6 +44,11 @@ TEST(JsonTextWriterTest, EveryShortByteSequenceMatchesNlohmann) {
         for (unsigned char d : edges)
           texts.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)});
       }
+    for (size_t at = 0; at < 19; ++at) {
+      std::string text = "plain text, 19 long";
+      text[at] = static_cast<char>(a);
+      texts.push_back(text);
+    }
   }
   JsonTextWriter w;
   w.BeginArray();
