@@ -33,8 +33,8 @@ std::string ImageType(const std::string& name) {
   return {};
 }
 
-// About the size of the keyed list's text (a little more when no text needs escaping), so that it
-// is allocated once.
+// A generous estimate of the keyed list's text, so that it is allocated once (texts that need
+// escaping may still make it grow).
 size_t ListReplySize(const std::vector<RaffleView>& raffles, size_t imageBaseSize) {
   size_t size = 64;
   for (const RaffleView& r : raffles) {
