@@ -27,9 +27,17 @@ using json = nlohmann::ordered_json;
 
 inline constexpr const char* kBase = "/kestrova/";
 
-inline void SendJson(httplib::Response& res, const json& body, int status = 200) {
+// A finished JSON text as the body, moved in (a list reply runs to megabytes); the headers are the
+// ones set_content would set.
+inline void SendJsonText(httplib::Response& res, std::string text, int status = 200) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+  res.body = std::move(text);
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", "application/json");
+}
+
+inline void SendJson(httplib::Response& res, const json& body, int status = 200) {
+  SendJsonText(res, body.dump(-1, ' ', false, json::error_handler_t::replace), status);
 }
 
 inline void SendText(httplib::Response& res, const std::string& text, int status = 200) {

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "backend/api_common.h"
+#include "backend/json_text.h"
 #include "backend/utc_time.h"
 
 namespace kestrova::backend {
@@ -30,6 +31,17 @@ std::string ImageType(const std::string& name) {
   if (ext == "png") return "image/png";
   if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
   return {};
+}
+
+// A generous estimate of the keyed list's text, so that it is allocated once (texts that need
+// escaping may still make it grow).
+size_t ListReplySize(const std::vector<RaffleView>& raffles, size_t imageBaseSize) {
+  size_t size = 64;
+  for (const RaffleView& r : raffles) {
+    size += 320 + r.name.size() + r.description.size() + r.entry_type.size() + imageBaseSize + r.image.size();
+    for (const PrizeView& p : r.prizes) size += 96 + p.type.size();
+  }
+  return size;
 }
 
 const char* PeriodName(int rule) {
@@ -62,42 +74,49 @@ void Api::InstallRaffleRoutes(httplib::Server& svr) {
       return SendJson(res, {{"status", "success"}, {"raffles", keyed}});
     }
     if (!KeyOk(req)) return SendUnauthorized(res);
-    const std::string base = PublicBase(req);
-    // Built in place and moved, never copied: the list may hold thousands of raffles. Members go
-    // in the order the reply has always had.
-    json list = json::array();
+    const std::string imageBase = PublicBase(req) + "images/";
     std::vector<RaffleView> raffles = store_.ListRaffles(now);
-    list.get_ref<json::array_t&>().reserve(raffles.size());
-    for (RaffleView& r : raffles) {
-      json prizes = json::array();
-      for (PrizeView& p : r.prizes) {
-        json& prize = prizes.emplace_back(json::object());
-        prize["prize_rank"] = p.rank;
-        prize["prize_amount"] = UnitsNumber(p.amount_micro);
-        prize["prize_type"] = std::move(p.type);
+    // Written straight into the reply's text: the list may hold thousands of raffles. Members go
+    // in the order the reply has always had.
+    JsonTextWriter w(ListReplySize(raffles, imageBase.size()));
+    std::string imageUrl;
+    w.BeginObject();
+    w.Member("status", "success");
+    w.Key("raffles");
+    w.BeginArray();
+    for (const RaffleView& r : raffles) {
+      imageUrl.clear();
+      if (SafeImageName(r.image) && !ImageType(r.image).empty()) imageUrl.append(imageBase).append(r.image);
+      w.BeginObject();
+      w.Member("id", r.id);
+      w.Member("name", r.name);
+      w.Member("description", r.description);
+      w.Member("end_time", FormatUtc(r.end_at));
+      w.Member("entry_type", r.entry_type);
+      w.Member("ticket_cost", r.ticket_cost);
+      w.Member("min_ticket_required", r.min_ticket_required);
+      w.Member("max_entries", r.max_entries);
+      w.Member("max_users", r.max_users);
+      w.Member("total_entries", r.total_entries);
+      w.Member("recurrence_rule", r.recurrence_rule);
+      w.Member("total_users", r.total_users);
+      w.Member("image_url", imageUrl);
+      w.Key("prizes");
+      w.BeginArray();
+      for (const PrizeView& p : r.prizes) {
+        w.BeginObject();
+        w.Member("prize_rank", p.rank);
+        w.Key("prize_amount");
+        w.Number(UnitsNumber(p.amount_micro));
+        w.Member("prize_type", p.type);
+        w.EndObject();
       }
-      std::string image =
-          SafeImageName(r.image) && !ImageType(r.image).empty() ? base + "images/" + r.image : "";
-      json& o = list.emplace_back(json::object());
-      o["id"] = r.id;
-      o["name"] = std::move(r.name);
-      o["description"] = std::move(r.description);
-      o["end_time"] = FormatUtc(r.end_at);
-      o["entry_type"] = std::move(r.entry_type);
-      o["ticket_cost"] = r.ticket_cost;
-      o["min_ticket_required"] = r.min_ticket_required;
-      o["max_entries"] = r.max_entries;
-      o["max_users"] = r.max_users;
-      o["total_entries"] = r.total_entries;
-      o["recurrence_rule"] = r.recurrence_rule;
-      o["total_users"] = r.total_users;
-      o["image_url"] = std::move(image);
-      o["prizes"] = std::move(prizes);
+      w.EndArray();
+      w.EndObject();
     }
-    json reply = json::object();
-    reply["status"] = "success";
-    reply["raffles"] = std::move(list);
-    SendJson(res, reply);
+    w.EndArray();
+    w.EndObject();
+    SendJsonText(res, std::move(w).Take());
   });
 
   svr.Get(b + "get_raffle_entries.php", [this](const Request& req, Response& res) {

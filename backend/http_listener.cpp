@@ -241,18 +241,24 @@ bool Compressible(const std::string& type) {
   return type.rfind("text/", 0) == 0 || type.rfind("application/json", 0) == 0;
 }
 
-bool GzipFast(const std::string& in, std::string& out) {
+// `in` gzip-compressed at a fast level into `out`; false when that fails or would not be smaller.
+// The output goes through a small buffer rather than one of the worst-case size: a list reply of
+// megabytes packs to a few percent of that, and the rest would only be zero-filled.
+bool GzipSmaller(const std::string& in, std::string& out) {
   z_stream z{};
   if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  out.resize(deflateBound(&z, in.size()) + 32);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  int rc = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
+  unsigned char chunk[32 * 1024];
+  int rc;
+  do {
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    rc = deflate(&z, Z_FINISH);
+    out.append(reinterpret_cast<const char*>(chunk), sizeof chunk - z.avail_out);
+  } while (rc == Z_OK && out.size() < in.size());
   deflateEnd(&z);
-  return rc == Z_STREAM_END;
+  return rc == Z_STREAM_END && out.size() < in.size();
 }
 
 void CompressReply(const ListenerLimits& limits, httplib::Response& res) {
@@ -260,7 +266,7 @@ void CompressReply(const ListenerLimits& limits, httplib::Response& res) {
       !Compressible(res.get_header_value("Content-Type")))
     return;
   std::string packed;
-  if (!GzipFast(res.body, packed) || packed.size() >= res.body.size()) return;
+  if (!GzipSmaller(res.body, packed)) return;
   res.body.swap(packed);
   res.headers.erase("Content-Length");
   res.set_header("Content-Length", std::to_string(res.body.size()));

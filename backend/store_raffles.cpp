@@ -28,7 +28,7 @@ std::vector<RaffleView> Store::RafflesWhere(Db& db, const char* where,
     int index = 0;
     for (int64_t p : params) s.Bind(++index, p);
     while (s.Step()) {
-      RaffleView r;
+      RaffleView& r = out.emplace_back();
       r.id = s.Int(0);
       r.name = s.Text(1);
       r.description = s.Text(2);
@@ -44,7 +44,6 @@ std::vector<RaffleView> Store::RafflesWhere(Db& db, const char* where,
       r.drawn = s.Int(12) != 0;
       r.total_entries = s.Int(13);
       r.total_users = s.Int(14);
-      out.push_back(std::move(r));
     }
   }
   if (out.empty()) return out;

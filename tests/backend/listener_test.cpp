@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <memory>
@@ -91,6 +92,36 @@ class RawClient {
 
 const std::string kGet = "GET /hello HTTP/1.1\r\nHost: x\r\n\r\n";
 
+// `size` pseudo-random bytes: any byte value, or hex digits only (which pack to about half).
+std::string Noise(size_t size, bool hex) {
+  std::string out(size, '\0');
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (char& c : out) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    c = hex ? "0123456789abcdef"[state >> 60] : static_cast<char>(state >> 56);
+  }
+  return out;
+}
+
+// A gzip stream inflated; "" when it is not one.
+std::string Gunzip(const std::string& packed) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return "";
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  std::string out;
+  char buf[16384];
+  int rc;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - z.avail_out);
+  } while (rc == Z_OK);
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? out : "";
+}
+
 class ListenerTest : public ::testing::Test {
  protected:
   void Start(ListenerLimits limits) {
@@ -102,6 +133,9 @@ class ListenerTest : public ::testing::Test {
       std::string body;
       for (int i = 0; i < 2000; ++i) body += R"({"id":)" + std::to_string(i) + R"(,"name":"Raffle"},)";
       res.set_content(body, "application/json");
+    });
+    svr_->Get(R"(/noise/(\d+)/(bytes|hex))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(Noise(std::stoul(req.matches[1]), req.matches[2] == "hex"), "text/plain");
     });
     port_ = svr_->bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
@@ -198,6 +232,40 @@ TEST_F(ListenerTest, RepliesAreGzippedOnlyForClientsThatAcceptGzip) {
     ASSERT_FALSE(reply.empty()) << k.path << " " << k.accept;
     EXPECT_EQ(reply.find("Content-Encoding: gzip") != std::string::npos, k.gzip) << k.path << " " << k.accept;
     EXPECT_EQ(reply.find("Content-Encoding: br"), std::string::npos) << k.accept;
+  }
+}
+
+// A packed body inflates to the body the route set, however many times it fills the compressor's
+// output; one that would not get smaller goes out as it is.
+TEST_F(ListenerTest, GzippedBodiesInflateToTheBodySentAndIncompressibleOnesGoPlain) {
+  Start({});
+  struct Case {
+    size_t size;
+    bool hex;
+    bool gzip;
+  } cases[] = {
+      {2000, true, true},
+      {400000, true, true},  // packs to several hundred kB
+      {2000, false, false},
+      {400000, false, false},
+  };
+  for (const Case& k : cases) {
+    RawClient c(port_);
+    c.Send("GET /noise/" + std::to_string(k.size) + (k.hex ? "/hex" : "/bytes") +
+           " HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip\r\n\r\n");
+    std::string reply = c.ReadReply();
+    const size_t end = reply.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << k.size << " hex " << k.hex;
+    const std::string head = reply.substr(0, end), body = reply.substr(end + 4);
+    EXPECT_EQ(head.find("Content-Encoding: gzip") != std::string::npos, k.gzip) << k.size << " hex " << k.hex;
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos) << head;
+    const std::string sent = Noise(k.size, k.hex);
+    if (k.gzip) {
+      EXPECT_LT(body.size(), sent.size());
+      EXPECT_TRUE(Gunzip(body) == sent) << k.size << " hex " << k.hex;
+    } else {
+      EXPECT_TRUE(body == sent) << k.size << " hex " << k.hex;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/backend/backend_fixture.h"
+#include "tests/backend/json_texts.h"
 
 namespace kestrova::backend::testing {
 namespace {
@@ -77,6 +78,63 @@ TEST_F(RaffleTest, ListedRecordsHaveEveryMemberWithExactTypes) {
   ASSERT_EQ(entries["entries"].size(), 1u);
   EXPECT_EQ(entries["entries"][0],
             json({{"id", id}, {"total_entries", 6}, {"total_users", 2}, {"max_users", 5}}));
+}
+
+// The keyed list is written without a json tree; its bytes are the ones nlohmann prints for the
+// same document. The public address needs escaping too.
+class RaffleListBytesTest : public RaffleTest {
+  void Configure(ServerOptions& o) override { o.public_base_url = "https://host.test/\"İ\\/"; }
+};
+
+TEST_F(RaffleListBytesTest, KeyedListIsNlohmannsDumpOfTheSameDocument) {
+  using ojson = nlohmann::ordered_json;
+  const std::vector<std::string>& texts = TrickyTexts();
+  const std::vector<int64_t>& amounts = TrickyAmountsMicro();
+  const char* images[] = {"gold.png", "", "notes.txt", "b.JPEG", ".hidden.png", "a b.png"};
+  ojson expected = ojson::array();
+  for (size_t i = 0; i < texts.size() + 2; ++i) {
+    NewRaffle r = Raffle(i < texts.size() ? texts[i] : "Raffle " + std::to_string(i), static_cast<int64_t>(i) + 1,
+                         static_cast<int64_t>(i) * 3, -static_cast<int64_t>(i));
+    r.description = texts[(i + 1) % texts.size()];
+    r.entry_type = i % 2 ? "free" : texts[(i + 2) % texts.size()];
+    r.min_ticket_required = static_cast<int64_t>(i) * 1000000007;
+    r.end_at = now_ + 86400 + static_cast<int64_t>(i) * 3607;
+    r.image = images[i % std::size(images)];
+    // No prizes in every third raffle; else up to five, the amounts and types taken in turn.
+    for (size_t j = 0; i % 3 != 0 && j < 1 + i % 5; ++j)
+      r.prizes.push_back({static_cast<int>(j) + 1, amounts[(i + j) % amounts.size()], texts[(i + j) % texts.size()]});
+    r.start_at = now_ - 3600;
+    const int64_t id = server_->store().AddRaffle(r).value_or(0);  // the name may be empty
+
+    ojson prizes = ojson::array();
+    for (const NewPrize& p : r.prizes)
+      prizes.push_back({{"prize_rank", p.rank},
+                        {"prize_amount", static_cast<double>(p.amount_micro) / 1e6},
+                        {"prize_type", p.type}});
+    const bool served = r.image == "gold.png" || r.image == "b.JPEG";
+    expected.push_back({{"id", id},
+                        {"name", r.name},
+                        {"description", r.description},
+                        {"end_time", FormatUtc(r.end_at)},
+                        {"entry_type", r.entry_type},
+                        {"ticket_cost", r.ticket_cost},
+                        {"min_ticket_required", r.min_ticket_required},
+                        {"max_entries", r.max_entries},
+                        {"max_users", r.max_users},
+                        {"total_entries", 0},
+                        {"recurrence_rule", 0},
+                        {"total_users", 0},
+                        {"image_url", served ? "https://host.test/\"İ\\/images/" + r.image : ""},
+                        {"prizes", prizes}});
+  }
+  Reply reply = Get("get_active_raffles.php");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.content_type, "application/json");
+  EXPECT_EQ(reply.body, NlohmannReply({{"status", "success"}, {"raffles", expected}}));
+
+  // With nothing listed.
+  now_ += 400 * 86400;
+  EXPECT_EQ(Get("get_active_raffles.php").body, R"({"status":"success","raffles":[]})");
 }
 
 TEST_F(RaffleTest, ListShowsOpenAndRecentlyEndedRafflesOnly) {
