@@ -580,6 +580,9 @@ class Store {
   // The raffles matching `where` read on `db` (the writer under its lock, or a reader).
   std::vector<RaffleView> RafflesWhere(Db& db, const char* where,
                                        std::initializer_list<int64_t> params);
+  // The same without their prizes, for a join that needs only the raffle's own row.
+  std::vector<RaffleView> RaffleRowsWhere(Db& db, const char* where,
+                                          std::initializer_list<int64_t> params);
   // Rotates the periodic raffles under the writer lock only once one may have ended: the list
   // and the periodic panel otherwise read without writing.
   void RotateIfDue(int64_t now);

@@ -206,7 +206,7 @@ PeriodicJoinOutcome Store::JoinPeriodic(int64_t raffleId, const std::string& ema
   auto user = email.empty() || lid.empty() ? std::nullopt : UserWhere("email = ? AND lid = ?", {email, lid});
   if (!user) return refuse(403, "error", "Unknown user.");
   if (AccountOrDeviceBanned(*user)) return refuse(403, "banned", "This account is banned.");
-  auto found = RafflesWhere("r.id = ?", {raffleId});
+  auto found = RaffleRowsWhere(db_, "r.id = ?", {raffleId});
   if (found.empty() || found.front().recurrence_rule < 1 || found.front().recurrence_rule > 3)
     return refuse(404, "error", "Raffle not found.");
   const RaffleView& r = found.front();

@@ -20,8 +20,8 @@ std::vector<RaffleView> Store::RafflesWhere(const char* where,
   return RafflesWhere(db_, where, params);
 }
 
-std::vector<RaffleView> Store::RafflesWhere(Db& db, const char* where,
-                                            std::initializer_list<int64_t> params) {
+std::vector<RaffleView> Store::RaffleRowsWhere(Db& db, const char* where,
+                                              std::initializer_list<int64_t> params) {
   std::vector<RaffleView> out;
   {
     Stmt s(db, std::string(kRaffleSelect) + where);
@@ -46,6 +46,12 @@ std::vector<RaffleView> Store::RafflesWhere(Db& db, const char* where,
       r.total_users = s.Int(14);
     }
   }
+  return out;
+}
+
+std::vector<RaffleView> Store::RafflesWhere(Db& db, const char* where,
+                                            std::initializer_list<int64_t> params) {
+  std::vector<RaffleView> out = RaffleRowsWhere(db, where, params);
   if (out.empty()) return out;
   // The prizes of every raffle found, in one pass over the prize index between the lowest and the
   // highest id found (raffles in that range that were not found are skipped).
@@ -188,7 +194,7 @@ JoinOutcome Store::JoinInBatch(int64_t raffleId, int64_t tickets, const std::str
   auto user = lid.empty() ? std::nullopt : UserWhere("lid = ?", {lid});
   if (!user) return {"error", "Unknown user"};
   if (AccountOrDeviceBanned(*user)) return {"banned", "This account is banned."};
-  auto found = RafflesWhere("r.id = ?", {raffleId});
+  auto found = RaffleRowsWhere(db_, "r.id = ?", {raffleId});
   if (found.empty() || found.front().drawn) return {"error", "Raffle not found."};
   const RaffleView& r = found.front();
   if (now < r.start_at) return {"error", "This raffle has not started yet."};
