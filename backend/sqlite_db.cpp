@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "platform/linux/private_files.h"
@@ -166,8 +167,18 @@ void Db::StopCheckpointer() {
 }
 
 // Runs on the writer's thread right after a commit, with the WAL's page count.
-int Db::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+int Db::OnWalCommit(void* self, sqlite3* conn, const char* name, int pages) {
   if (pages < kCheckpointPages) return SQLITE_OK;
+  if (pages >= kWalHardCapPages) {
+    // The checkpointer has fallen far behind: its flushes are slow on a busy disk, or it gets no
+    // CPU. This commit copies the WAL itself, waiting out a pass of the checkpointer's that holds
+    // SQLite's checkpoint lock, so the WAL cannot grow without bound.
+    for (int tries = 0; tries < 2000; ++tries) {
+      if (sqlite3_wal_checkpoint_v2(conn, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_BUSY) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return SQLITE_OK;
+  }
   Db* db = static_cast<Db*>(self);
   {
     std::lock_guard<std::mutex> lock(db->checkpoint_mu_);

@@ -104,6 +104,8 @@ class Db {
   static constexpr int kCheckpointPages = 1000;
   // WAL pages past which the checkpointer holds off the writer to finish (see Checkpoints()).
   static constexpr int kWalCapPages = 4 * kCheckpointPages;
+  // WAL pages past which a commit copies the WAL itself, when the checkpointer cannot keep up.
+  static constexpr int kWalHardCapPages = 2 * kWalCapPages;
 
  private:
   friend class Stmt;
