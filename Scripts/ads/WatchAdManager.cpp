@@ -310,6 +310,9 @@ Task WatchAdManager::SendAdRewardRequest() {
     if (loadingRewardPanel) loadingRewardPanel->SetActive(false);
     co_return;
   }
+  // The token check says "valid" while any phone of the user holds an unused challenge, so a fresh
+  // install or a second phone may hold none of its own: it fetches one before it asks for the reward.
+  if (Prefs().GetString("ad_challenge_token", "").empty()) co_await GetAdChallenge(deviceId);
   const int64_t timestamp = NowUtc() / 1000000;
   // 128 random bits from the system's generator; the client keeps no record of them.
   const std::string nonce = RandomHex(16);
@@ -324,9 +327,12 @@ Task WatchAdManager::SendAdRewardRequest() {
       .Add("challenge_token", Prefs().GetString("ad_challenge_token", ""));
   HttpResponse reply = co_await SendRequest(PostForm(BackendUrl("reward_ad.php"), form, ApiKeyHeader(apiKey)));
   if (loadingRewardPanel) loadingRewardPanel->SetActive(false);
-  if (!reply.success) co_return;
-  auto reward = ReadRecord<AdRewardResponse>(reply.body);
-  if (!reward || reward->status != "success") co_return;
+  auto reward = reply.success ? ReadRecord<AdRewardResponse>(reply.body) : std::nullopt;
+  if (!reward || reward->status != "success") {
+    // The challenge sent may be spent, expired or another install's: the next ad carries a new one.
+    StartCoroutine(GetAdChallenge(deviceId));
+    co_return;
+  }
 
   pendingRewardMessage = RewardText(reward->ticket, reward->usdt);
   hasPendingReward = true;

@@ -12,7 +12,9 @@
 //   check_token.php       lid, email
 //   get_ad_challenge.php  device_id
 //   reward_ad.php         device_id, timestamp, nonce, signature, challenge_token
-// where signature = ComputeHMACSHA256Hex("lid|email|timestamp|nonce", api_key).
+// where signature = ComputeHMACSHA256Hex("lid|email|timestamp|nonce", api_key). The reward carries
+// the stored challenge: a phone that holds none fetches one first, and after a reward that was not
+// granted the phone fetches a new one at once, so that the next ad can earn.
 #pragma once
 
 #include <cstdint>

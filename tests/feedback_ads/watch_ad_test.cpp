@@ -425,21 +425,65 @@ TEST_F(WatchAdTest, PopupOpensWhenBothTheCloseAndTheGrantAreIn) {
   }
 }
 
-TEST_F(WatchAdTest, AGrantFetchesTheNextChallengeTwentySecondsLater) {
+TEST_F(WatchAdTest, APhoneWithoutAChallengeFetchesOneBeforeTheRewardAndTheNextTwentySecondsAfterTheGrant) {
+  // The check says "valid" through another phone's challenge: this one holds none of its own.
   prefs().SetInt("AdInfoPopupShown", 1);
   ReadyToWatch();
   ASSERT_TRUE(server.RequestsTo(kChallenge).empty()) << "a valid check fetches no challenge";
   ASSERT_TRUE(Press("Ads/WatchAdButton"));
   ASSERT_TRUE(RunUntil([&] { return !server.RequestsTo(kReward).empty(); }));
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(server.RequestsTo(kReward)[0].Field("challenge_token"), "") << "none fetched yet on a fresh install";
+  ASSERT_EQ(server.RequestsTo(kChallenge).size(), 1u);
+  EXPECT_EQ(server.RequestsTo(kChallenge)[0].Field("device_id"), "dev-42");
+  EXPECT_EQ(server.RequestsTo(kReward)[0].Field("challenge_token"), "ch-1");
+
+  // Holding one, the phone fetches the next only 20 s after the grant.
+  Answer(kChallenge, Reply::Json(R"({"status":"success","token":"ch-2","expires_at":1800000000,"message":""})"));
   Advance(19.5);
   ASSERT_TRUE(Settle());
-  EXPECT_TRUE(server.RequestsTo(kChallenge).empty());
+  EXPECT_EQ(server.RequestsTo(kChallenge).size(), 1u);
   Advance(1);
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(server.RequestsTo(kChallenge).size(), 1u);
-  EXPECT_EQ(prefs().GetString("ad_challenge_token"), "ch-1");
+  EXPECT_EQ(server.RequestsTo(kChallenge).size(), 2u);
+  EXPECT_EQ(prefs().GetString("ad_challenge_token"), "ch-2");
+}
+
+TEST_F(WatchAdTest, ARewardThatWasNotGrantedFetchesANewChallengeForTheNextAd) {
+  struct Case {
+    const char* what;
+    Reply reply;
+    size_t challengesAtOnce;  // fetched within the reward's own round
+  } cases[] = {
+      {"refused for its challenge", Reply::Json(R"({"status":"error","message":"Invalid or used challenge."})"), 1},
+      {"refused for the server's spacing", Reply::Json(R"({"status":"error","message":"wait"})"), 1},
+      {"an HTML page", Reply::Text("<html>busy</html>"), 1},
+      {"a transport failure", Reply::Text("", 502), 1},
+      {"granted", Reply::Json(kGranted), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine = std::make_unique<Engine>(clock, Platform().http);
+    server.ClearRequests();
+    prefs().SetInt("AdInfoPopupShown", 1);
+    prefs().DeleteKey("NextAdRewardTime");
+    prefs().SetString("ad_challenge_token", "ch-spent");
+    Answer(kReward, c.reply);
+    Answer(kChallenge, Reply::Json(R"({"status":"success","token":"ch-new","expires_at":1800000000,"message":""})"));
+    WatchAdManager* m = ReadyToWatch();
+    ASSERT_TRUE(Press("Ads/WatchAdButton"));
+    ASSERT_TRUE(RunUntil([&] { return !server.RequestsTo(kReward).empty(); }));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(server.RequestsTo(kReward)[0].Field("challenge_token"), "ch-spent");
+    EXPECT_EQ(server.RequestsTo(kChallenge).size(), c.challengesAtOnce);
+    if (c.challengesAtOnce == 0) continue;
+    EXPECT_EQ(prefs().GetString("ad_challenge_token"), "ch-new");
+    // The next reward carries it.
+    Answer(kReward, Reply::Json(kGranted));
+    m->StartCoroutine(m->SendAdRewardRequest());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(server.RequestsTo(kReward).size(), 2u);
+    EXPECT_EQ(server.RequestsTo(kReward)[1].Field("challenge_token"), "ch-new");
+  }
 }
 
 TEST_F(WatchAdTest, MissingSessionAtTheRewardSendsNothingAndTheCooldownStillRuns) {
