@@ -83,6 +83,8 @@ void WatchAdManager::UpdateUIReferences(Ref<Button> btn, Ref<Text> txt, Ref<kest
   if (rewardPopupPanel) rewardPopupPanel->SetActive(false);
   if (infoPopupPanel) infoPopupPanel->SetActive(false);
   UpdateUI("Checking...", false);
+  // A reward granted while no screen showed the card has its popup here.
+  ShowPendingRewardIfReady();
 }
 
 void WatchAdManager::UpdateUI(const std::string& message, bool interactable) {
@@ -95,6 +97,12 @@ void WatchAdManager::UpdateUI(const std::string& message, bool interactable) {
 
 Task WatchAdManager::UpdateAdStatusCoroutine() {
   for (;;) {
+    if (refreshOwed_ && (!userDataScript || userDataScript->isActiveAndEnabled())) {
+      // Owed to a hidden profile, it goes out once that is shown; a profile gone with its scene
+      // needs none, since the next screen's profile fetches for itself.
+      refreshOwed_ = false;
+      if (userDataScript) userDataScript->RefreshUserData();
+    }
     const double timeLeft = static_cast<double>(nextAdTime - NowUtc()) / 1e6;
     if (!isTokenValid) {
       UpdateUI("Ad Not Ready", false);
@@ -176,8 +184,10 @@ void WatchAdManager::OnUserEarnedReward() {
 
 void WatchAdManager::ShowPendingRewardIfReady() {
   if (!adClosed || !hasPendingReward || pendingRewardMessage.empty()) return;
+  // With the card's screen closed the reward waits for the next screen that hands over a popup.
+  if (!rewardPopupPanel) return;
   if (rewardText) rewardText->text = pendingRewardMessage;
-  if (rewardPopupPanel) rewardPopupPanel->SetActive(true);
+  rewardPopupPanel->SetActive(true);
   if (SoundManager::Instance) SoundManager::Instance->PlayPopupSound("warning");
   hasPendingReward = false;
   pendingRewardMessage.clear();
@@ -336,7 +346,11 @@ Task WatchAdManager::SendAdRewardRequest() {
 
   pendingRewardMessage = RewardText(reward->ticket, reward->usdt);
   hasPendingReward = true;
-  if (userDataScript) userDataScript->RefreshUserData();
+  if (userDataScript) {
+    // A hidden profile would drop the fetch; the status loop asks again once it is shown.
+    if (userDataScript->isActiveAndEnabled()) userDataScript->RefreshUserData();
+    else refreshOwed_ = true;
+  }
   ShowPendingRewardIfReady();
   if (MissionReporter::Instance) StartCoroutine(MissionReporter::Instance->ReportAction("watch_ad", "", 1));
   StartCoroutine(RefetchTokenDelayed(deviceId));

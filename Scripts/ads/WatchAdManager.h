@@ -145,6 +145,8 @@ class WatchAdManager : public Component {
   // The shown ad has neither closed nor failed yet: no load may replace it while it plays.
   bool adOnScreen_ = false;
   int buttonListener_ = 0;
+  // A granted reward's profile refresh waits for its hidden profile component to be shown.
+  bool refreshOwed_ = false;
 };
 
 }  // namespace kestrova
