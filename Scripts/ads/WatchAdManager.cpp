@@ -83,6 +83,8 @@ void WatchAdManager::UpdateUIReferences(Ref<Button> btn, Ref<Text> txt, Ref<kest
   if (rewardPopupPanel) rewardPopupPanel->SetActive(false);
   if (infoPopupPanel) infoPopupPanel->SetActive(false);
   UpdateUI("Checking...", false);
+  // A reward granted while no screen showed the card has its popup here.
+  ShowPendingRewardIfReady();
 }
 
 void WatchAdManager::UpdateUI(const std::string& message, bool interactable) {
@@ -95,6 +97,12 @@ void WatchAdManager::UpdateUI(const std::string& message, bool interactable) {
 
 Task WatchAdManager::UpdateAdStatusCoroutine() {
   for (;;) {
+    if (refreshOwed_ && (!userDataScript || userDataScript->isActiveAndEnabled())) {
+      // Owed to a hidden profile, it goes out once that is shown; a profile gone with its scene
+      // needs none, since the next screen's profile fetches for itself.
+      refreshOwed_ = false;
+      if (userDataScript) userDataScript->RefreshUserData();
+    }
     const double timeLeft = static_cast<double>(nextAdTime - NowUtc()) / 1e6;
     if (!isTokenValid) {
       UpdateUI("Ad Not Ready", false);
@@ -176,8 +184,10 @@ void WatchAdManager::OnUserEarnedReward() {
 
 void WatchAdManager::ShowPendingRewardIfReady() {
   if (!adClosed || !hasPendingReward || pendingRewardMessage.empty()) return;
+  // With the card's screen closed the reward waits for the next screen that hands over a popup.
+  if (!rewardPopupPanel) return;
   if (rewardText) rewardText->text = pendingRewardMessage;
-  if (rewardPopupPanel) rewardPopupPanel->SetActive(true);
+  rewardPopupPanel->SetActive(true);
   if (SoundManager::Instance) SoundManager::Instance->PlayPopupSound("warning");
   hasPendingReward = false;
   pendingRewardMessage.clear();
@@ -310,6 +320,9 @@ Task WatchAdManager::SendAdRewardRequest() {
     if (loadingRewardPanel) loadingRewardPanel->SetActive(false);
     co_return;
   }
+  // The token check says "valid" while any phone of the user holds an unused challenge, so a fresh
+  // install or a second phone may hold none of its own: it fetches one before it asks for the reward.
+  if (Prefs().GetString("ad_challenge_token", "").empty()) co_await GetAdChallenge(deviceId);
   const int64_t timestamp = NowUtc() / 1000000;
   // 128 random bits from the system's generator; the client keeps no record of them.
   const std::string nonce = RandomHex(16);
@@ -324,13 +337,20 @@ Task WatchAdManager::SendAdRewardRequest() {
       .Add("challenge_token", Prefs().GetString("ad_challenge_token", ""));
   HttpResponse reply = co_await SendRequest(PostForm(BackendUrl("reward_ad.php"), form, ApiKeyHeader(apiKey)));
   if (loadingRewardPanel) loadingRewardPanel->SetActive(false);
-  if (!reply.success) co_return;
-  auto reward = ReadRecord<AdRewardResponse>(reply.body);
-  if (!reward || reward->status != "success") co_return;
+  auto reward = reply.success ? ReadRecord<AdRewardResponse>(reply.body) : std::nullopt;
+  if (!reward || reward->status != "success") {
+    // The challenge sent may be spent, expired or another install's: the next ad carries a new one.
+    StartCoroutine(GetAdChallenge(deviceId));
+    co_return;
+  }
 
   pendingRewardMessage = RewardText(reward->ticket, reward->usdt);
   hasPendingReward = true;
-  if (userDataScript) userDataScript->RefreshUserData();
+  if (userDataScript) {
+    // A hidden profile would drop the fetch; the status loop asks again once it is shown.
+    if (userDataScript->isActiveAndEnabled()) userDataScript->RefreshUserData();
+    else refreshOwed_ = true;
+  }
   ShowPendingRewardIfReady();
   if (MissionReporter::Instance) StartCoroutine(MissionReporter::Instance->ReportAction("watch_ad", "", 1));
   StartCoroutine(RefetchTokenDelayed(deviceId));

@@ -12,7 +12,9 @@
 //   check_token.php       lid, email
 //   get_ad_challenge.php  device_id
 //   reward_ad.php         device_id, timestamp, nonce, signature, challenge_token
-// where signature = ComputeHMACSHA256Hex("lid|email|timestamp|nonce", api_key).
+// where signature = ComputeHMACSHA256Hex("lid|email|timestamp|nonce", api_key). The reward carries
+// the stored challenge: a phone that holds none fetches one first, and after a reward that was not
+// granted the phone fetches a new one at once, so that the next ad can earn.
 #pragma once
 
 #include <cstdint>
@@ -143,6 +145,8 @@ class WatchAdManager : public Component {
   // The shown ad has neither closed nor failed yet: no load may replace it while it plays.
   bool adOnScreen_ = false;
   int buttonListener_ = 0;
+  // A granted reward's profile refresh waits for its hidden profile component to be shown.
+  bool refreshOwed_ = false;
 };
 
 }  // namespace kestrova

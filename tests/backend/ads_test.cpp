@@ -187,11 +187,33 @@ TEST_F(AdsBackendTest, ReplaysExpiredAndUsedChallengesAndTheCooldownAreRefused) 
   EXPECT_EQ(Tickets(user), 19);
 }
 
-TEST_F(AdsBackendTest, AChallengeFetchedOnAnotherPhoneServesThisOne) {
-  // The old phone's unused challenge makes the check say "valid", so this phone fetches none.
-  const std::string fromOldPhone = Challenge(user, "old-phone");
+TEST_F(AdsBackendTest, APhoneWithoutAChallengeOfItsOwnFetchesOneAndEarns) {
+  // The old phone's unused challenge makes the check say "valid" for the new phone, which cannot
+  // hold that token: its empty one is refused, the one it then fetches for itself is granted.
+  const std::string oldPhones = Challenge(user, "old-phone");
   ASSERT_EQ(Status(AdPost("check_token.php", {{"lid", user.lid}, {"email", user.email}}, user.api_key)), "valid");
-  EXPECT_EQ(Status(Reward(Signed(user, fromOldPhone, now_, RandomHex(16)), user)), "success");
+  Reply refused = Reward(Signed(user, "", now_, RandomHex(16)), user);
+  EXPECT_EQ(Status(refused), "error");
+  EXPECT_EQ(refused.Json().value("message", ""), "Invalid or used challenge.");
+  EXPECT_EQ(Status(Reward(Signed(user, Challenge(user, kDevice), now_, RandomHex(16)), user)), "success");
+  // The old phone's challenge still serves the old phone.
+  now_ += kAdServerCooldownSeconds;
+  EXPECT_EQ(Status(Reward(Signed(user, oldPhones, now_, RandomHex(16)), user)), "success");
+  EXPECT_EQ(Tickets(user), 16);
+}
+
+TEST_F(AdsBackendTest, TheNextRewardIsGrantedFromTwentyFiveSecondsAfterTheLast) {
+  ASSERT_EQ(Status(Reward(Signed(user, Challenge(user), now_, RandomHex(16)), user)), "success");
+  const int64_t granted = now_;
+  const std::string ch = Challenge(user);
+  now_ = granted + 24;
+  Reply early = Reward(Signed(user, ch, now_, RandomHex(16)), user);
+  EXPECT_EQ(Status(early), "error");
+  EXPECT_EQ(early.Json().value("message", ""), "Please wait a little before the next reward.");
+  now_ = granted + 25;
+  EXPECT_EQ(Status(Reward(Signed(user, ch, now_, RandomHex(16)), user)), "success") << "the refusal left the challenge";
+  EXPECT_EQ(Tickets(user), 16);
+  EXPECT_EQ(server_->store().HistoryRowCount(user.lid, "ad_reward"), 2);
 }
 
 TEST_F(AdsBackendTest, UsedNoncesArePurgedAfterTheWindow) {

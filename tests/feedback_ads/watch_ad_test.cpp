@@ -425,21 +425,65 @@ TEST_F(WatchAdTest, PopupOpensWhenBothTheCloseAndTheGrantAreIn) {
   }
 }
 
-TEST_F(WatchAdTest, AGrantFetchesTheNextChallengeTwentySecondsLater) {
+TEST_F(WatchAdTest, APhoneWithoutAChallengeFetchesOneBeforeTheRewardAndTheNextTwentySecondsAfterTheGrant) {
+  // The check says "valid" through another phone's challenge: this one holds none of its own.
   prefs().SetInt("AdInfoPopupShown", 1);
   ReadyToWatch();
   ASSERT_TRUE(server.RequestsTo(kChallenge).empty()) << "a valid check fetches no challenge";
   ASSERT_TRUE(Press("Ads/WatchAdButton"));
   ASSERT_TRUE(RunUntil([&] { return !server.RequestsTo(kReward).empty(); }));
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(server.RequestsTo(kReward)[0].Field("challenge_token"), "") << "none fetched yet on a fresh install";
+  ASSERT_EQ(server.RequestsTo(kChallenge).size(), 1u);
+  EXPECT_EQ(server.RequestsTo(kChallenge)[0].Field("device_id"), "dev-42");
+  EXPECT_EQ(server.RequestsTo(kReward)[0].Field("challenge_token"), "ch-1");
+
+  // Holding one, the phone fetches the next only 20 s after the grant.
+  Answer(kChallenge, Reply::Json(R"({"status":"success","token":"ch-2","expires_at":1800000000,"message":""})"));
   Advance(19.5);
   ASSERT_TRUE(Settle());
-  EXPECT_TRUE(server.RequestsTo(kChallenge).empty());
+  EXPECT_EQ(server.RequestsTo(kChallenge).size(), 1u);
   Advance(1);
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(server.RequestsTo(kChallenge).size(), 1u);
-  EXPECT_EQ(prefs().GetString("ad_challenge_token"), "ch-1");
+  EXPECT_EQ(server.RequestsTo(kChallenge).size(), 2u);
+  EXPECT_EQ(prefs().GetString("ad_challenge_token"), "ch-2");
+}
+
+TEST_F(WatchAdTest, ARewardThatWasNotGrantedFetchesANewChallengeForTheNextAd) {
+  struct Case {
+    const char* what;
+    Reply reply;
+    size_t challengesAtOnce;  // fetched within the reward's own round
+  } cases[] = {
+      {"refused for its challenge", Reply::Json(R"({"status":"error","message":"Invalid or used challenge."})"), 1},
+      {"refused for the server's spacing", Reply::Json(R"({"status":"error","message":"wait"})"), 1},
+      {"an HTML page", Reply::Text("<html>busy</html>"), 1},
+      {"a transport failure", Reply::Text("", 502), 1},
+      {"granted", Reply::Json(kGranted), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine = std::make_unique<Engine>(clock, Platform().http);
+    server.ClearRequests();
+    prefs().SetInt("AdInfoPopupShown", 1);
+    prefs().DeleteKey("NextAdRewardTime");
+    prefs().SetString("ad_challenge_token", "ch-spent");
+    Answer(kReward, c.reply);
+    Answer(kChallenge, Reply::Json(R"({"status":"success","token":"ch-new","expires_at":1800000000,"message":""})"));
+    WatchAdManager* m = ReadyToWatch();
+    ASSERT_TRUE(Press("Ads/WatchAdButton"));
+    ASSERT_TRUE(RunUntil([&] { return !server.RequestsTo(kReward).empty(); }));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(server.RequestsTo(kReward)[0].Field("challenge_token"), "ch-spent");
+    EXPECT_EQ(server.RequestsTo(kChallenge).size(), c.challengesAtOnce);
+    if (c.challengesAtOnce == 0) continue;
+    EXPECT_EQ(prefs().GetString("ad_challenge_token"), "ch-new");
+    // The next reward carries it.
+    Answer(kReward, Reply::Json(kGranted));
+    m->StartCoroutine(m->SendAdRewardRequest());
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(server.RequestsTo(kReward).size(), 2u);
+    EXPECT_EQ(server.RequestsTo(kReward)[1].Field("challenge_token"), "ch-new");
+  }
 }
 
 TEST_F(WatchAdTest, MissingSessionAtTheRewardSendsNothingAndTheCooldownStillRuns) {
@@ -562,6 +606,110 @@ TEST_F(WatchAdTest, ALaterCopyHandsItsReferencesToTheLivingManager) {
   EXPECT_EQ(TextOf("Second/StatusText"), "Watch Ad");
   ASSERT_TRUE(Press("Second/WatchAdButton"));
   EXPECT_TRUE(Shown("Second/InfoPopup"));
+}
+
+// --------------------------------------------------------------------------------------------
+// The card's screen closed and opened again
+
+TEST_F(WatchAdTest, TheCardWorksWhenItsScreenIsClosedMidRequestOrMidCountdownAndOpenedAgain) {
+  enum class Close { Leave, Hide };
+  struct Case {
+    const char* what;
+    Close close;
+    bool midRequest;  // else mid-countdown
+  } cases[] = {
+      {"left for another screen during the reward request", Close::Leave, true},
+      {"left for another screen during the countdown", Close::Leave, false},
+      {"hidden during the reward request", Close::Hide, true},
+      {"hidden during the countdown", Close::Hide, false},
+  };
+  auto profileWith = [](int tickets) {
+    return Reply::Json(R"({"status":"success","message":"","balance":1.25,"ticket":)" + std::to_string(tickets) +
+                       R"(,"ref_code":"R1","lid":"L-7c2e5b9a","api_key":"k-9f2c41d7a0b3e6f85c1d2e3f4a5b6c7d"})");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine = std::make_unique<Engine>(clock, Platform().http);
+    engine->RegisterScene("Profile", [&](Engine& e) { BuildScreen(e, "Profile"); });
+    engine->RegisterScene("Home", [](Engine&) {});
+    auto open = [&](const char* scene) {
+      engine->LoadScene(scene);
+      engine->FlushSceneLoad();
+      Step();
+    };
+    server.ClearRequests();
+    audio.Clear();
+    prefs().DeleteKey("NextAdRewardTime");
+    prefs().SetInt("AdInfoPopupShown", 1);
+    Answer(kProfile, profileWith(45));
+    Answer(kReward, c.midRequest ? Reply::Held(Reply::Json(kGranted)) : Reply::Json(kGranted));
+
+    open("Profile");
+    ASSERT_TRUE(RunUntil([&] { return Status("Profile") == "Watch Ad"; }));
+    const int earned = sdk.counters().rewardsEarned;
+    ASSERT_TRUE(Press("Profile/WatchAdButton"));
+    ASSERT_TRUE(RunUntil([&] { return sdk.counters().rewardsEarned == earned + 1; }));
+    sdk.CloseShownAd();
+    Advance(0.1);
+    if (c.midRequest) {
+      ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
+      ASSERT_TRUE(Shown("Profile/LoadingPanel"));
+    } else {
+      ASSERT_TRUE(Settle());
+      Step();
+      ASSERT_TRUE(Shown("Profile/RewardPopup"));
+      Object("Profile/RewardPopup")->SetActive(false);
+      Advance(10);
+    }
+
+    // Closed; meanwhile the server answers (it has credited the reward).
+    if (c.close == Close::Leave) open("Home");
+    else Object("Profile")->SetActive(false);
+    if (c.midRequest) {
+      Answer(kProfile, profileWith(50));
+      server.Release();
+    }
+    ASSERT_TRUE(Settle());
+    Advance(5);
+    ASSERT_TRUE(Settle());
+
+    if (c.close == Close::Leave) open("Profile");
+    else Object("Profile")->SetActive(true);
+    Advance(1.1);
+    ASSERT_TRUE(Settle());
+    Step();
+
+    EXPECT_FALSE(Shown("Profile/LoadingPanel"));
+    EXPECT_EQ(Shown("Profile/RewardPopup"), c.midRequest) << "the granted reward's popup";
+    if (c.midRequest) {
+      EXPECT_EQ(TextOf("Profile/RewardPopup/RewardText"), "5 tickets\n0.2500 USDT");
+      EXPECT_EQ(PopupSounds(), std::vector<std::string>{"popup_warning"});
+    }
+    EXPECT_EQ(prefs().GetInt("ticket"), c.midRequest ? 50 : 45) << "the profile follows the credited reward";
+
+    // The countdown goes on from its stored end.
+    const auto end = WatchAdManager::ParseRoundTrip(prefs().GetString("NextAdRewardTime"));
+    ASSERT_TRUE(end.has_value());
+    const double left = static_cast<double>(*end - clock.UtcMicros()) / 1e6;
+    ASSERT_GT(left, 1);
+    const std::string shown = Status("Profile");
+    ASSERT_EQ(shown.substr(0, 3), "00:") << shown;
+    const int seconds = std::stoi(shown.substr(3));
+    EXPECT_GE(seconds, static_cast<int>(left));
+    EXPECT_LE(seconds, static_cast<int>(left) + 1);
+
+    // And the next ad can be watched once it is over.
+    Answer(kReward, Reply::Json(kGranted));
+    ASSERT_TRUE(RunUntil([&] { return Status("Profile") == "Watch Ad"; }, 20)) << Status("Profile");
+    EXPECT_GE(clock.UtcMicros(), *end);
+    ASSERT_TRUE(Press("Profile/WatchAdButton"));
+    ASSERT_TRUE(RunUntil([&] { return server.RequestsTo(kReward).size() == 2; }));
+    sdk.CloseShownAd();
+    Advance(0.1);
+    ASSERT_TRUE(Settle());
+    Step();
+    EXPECT_TRUE(Shown("Profile/RewardPopup"));
+  }
 }
 
 }  // namespace
