@@ -32,6 +32,11 @@ struct CurlHttpClient::Transfer {
   bool tooLarge = false;
   bool hasDeadline = false;
   double deadline = 0;
+  // GET and HEAD: requests let onto the wire so far, how many may be, and whether libcurl wanted
+  // to send the request again (its resend was stopped, ours goes out on a fresh connection).
+  int sent = 0;
+  int mayBeSent = 1;
+  bool resendWanted = false;
   HttpDone done;
   char errbuf[CURL_ERROR_SIZE] = {};
 
@@ -64,6 +69,21 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   }
   t->body.append(data, n);
   return n;
+}
+
+// Runs before every request libcurl puts on a connection, its own resends included. libcurl
+// resends a GET when a reused connection closes before any reply byte, and that resend may take
+// another pooled connection just as dead, and so on through the pool. So only the first request
+// goes through here; a resend is stopped and made again by Poll() on a fresh connection, where
+// libcurl never resends.
+int OnPrerequest(void* user, char*, char*, int, int) {
+  auto* t = static_cast<CurlHttpClient::Transfer*>(user);
+  if (t->sent < t->mayBeSent) {
+    ++t->sent;
+    return CURL_PREREQFUNC_OK;
+  }
+  t->resendWanted = true;
+  return CURL_PREREQFUNC_ABORT;
 }
 
 CURLcode OnSslContext(CURL*, void* sslctx, void* user) {
@@ -205,10 +225,10 @@ void CurlHttpClient::Send(HttpRequest request, HttpDone done) {
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     t->headers = curl_slist_append(t->headers, line.c_str());
   }
-  if (method == "GET") {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  } else if (method == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  if (method == "GET" || method == "HEAD") {
+    curl_easy_setopt(e, method == "GET" ? CURLOPT_HTTPGET : CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &OnPrerequest);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
   } else {
     curl_easy_setopt(e, CURLOPT_POST, 1L);
     // libcurl silently sends a request again when a reused connection closes before any byte of
@@ -242,6 +262,18 @@ std::unique_ptr<CurlHttpClient::Transfer> CurlHttpClient::Remove(uint64_t seq) {
   transfers_.erase(it);
   curl_multi_remove_handle(Multi(multi_), t->easy);
   return t;
+}
+
+bool CurlHttpClient::Resend(Transfer& t) {
+  CURLM* multi = Multi(multi_);
+  curl_multi_remove_handle(multi, t.easy);
+  curl_easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L);
+  t.mayBeSent = 2;
+  t.body.clear();
+  t.errbuf[0] = '\0';
+  if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) return false;
+  t.resendWanted = false;
+  return true;
 }
 
 HttpResponse CurlHttpClient::Complete(Transfer& t, int curlCode) {
@@ -281,8 +313,11 @@ void CurlHttpClient::Poll() {
       Transfer* raw = nullptr;
       curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
       if (!raw) continue;
+      if (raw->resendWanted && raw->sent == 1 && Resend(*raw)) continue;
       std::unique_ptr<Transfer> t = Remove(raw->seq);
       if (!t) continue;
+      // A stopped resend that could not be made again: the connection died before any reply.
+      if (t->resendWanted) code = CURLE_GOT_NOTHING;
       HttpResponse r = Complete(*t, code);
       finished.push_back(Finished{t->seq, std::move(t->done), std::move(r)});
     }

@@ -5,6 +5,8 @@
 //   sets Content-Type, curl's default being application/x-www-form-urlencoded). Headers go out in
 //   the given order. Redirects are not followed: a 3xx is a completed request (and following one
 //   would hand the key headers to another host).
+// - A POST is never sent twice, a GET or HEAD at most twice: libcurl's own resend after a reused
+//   connection died before any reply byte goes out once, on a fresh connection.
 // - TLS certificates and host names are always verified; there is no switch to turn that off.
 //   `caFile` (PEM, optional) adds trust anchors to the system's, for a local backend's CA.
 // - Time-outs are measured on the injected clock from the moment of Send(), so a test on a
@@ -61,6 +63,8 @@ class CurlHttpClient final : public HttpClient {
   };
 
   std::unique_ptr<Transfer> Remove(uint64_t seq);
+  // Sends a GET or HEAD once more, on a fresh connection; false when it cannot be started.
+  bool Resend(Transfer& t);
   static HttpResponse Complete(Transfer& t, int curlCode);
 
   const ClockSource& clock_;

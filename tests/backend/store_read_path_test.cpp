@@ -174,16 +174,18 @@ TEST_F(StoreFileTest, KeptEntryCountsFollowEveryChangeAndAreFilledForAnOlderData
   EXPECT_EQ(counts(store, id), Counts(16, 2));
 }
 
-TEST(StoreIndexes, EveryForeignKeyLookupHasAnIndex) {
+// In a folder of its own, removed whole once both connections have closed, so that the WAL and
+// shared-memory files go with the database.
+using StoreIndexes = StoreFileTest;
+
+TEST_F(StoreIndexes, EveryForeignKeyLookupHasAnIndex) {
   // The store's own tables; each foreign key column leads some index.
   const std::set<std::string> tables = {"users",    "devices", "login_log", "missions", "user_missions",
                                         "raffles",  "prizes",  "entries",   "ticket_ledger"};
   Store probe;
-  const std::string file = ::testing::TempDir() + "/index-probe-" + std::to_string(::getpid()) + ".sqlite";
-  std::filesystem::remove(file);
-  ASSERT_TRUE(probe.Open(file));
+  ASSERT_TRUE(probe.Open(path_));
   Db q;
-  ASSERT_TRUE(q.Open(file));
+  ASSERT_TRUE(q.Open(path_));
   for (const std::string& table : tables) {
     Stmt fks(q, "SELECT \"from\" FROM pragma_foreign_key_list(?)");
     fks.Bind(1, table);
@@ -196,7 +198,6 @@ TEST(StoreIndexes, EveryForeignKeyLookupHasAnIndex) {
       EXPECT_TRUE(idx.Step()) << table << "." << column << " has no index";
     }
   }
-  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -41,10 +41,11 @@ class NotificationScheduleTest : public AppFixture {
     engine->Build([&] { m = engine->CreateObject("NotificationManager")->AddComponent<NotificationManager>(); });
     return m;
   }
-  // A manager whose scene starts now, with its fetch answered.
+  // A manager whose scene starts now, with its fetch answered. No virtual time passes, so the
+  // list is read at the very instant SetNow() gave: the cases "exactly now" are exact.
   void StartManager() {
     AddManager();
-    Step();
+    Step(0);
     ASSERT_TRUE(Settle());
   }
   // The reply to the next fetch (and every later one).

@@ -197,13 +197,17 @@ TEST_F(BootTest, SettingsRefusedOrBrokenStayOnBootScreen) {
 TEST_F(BootTest, TheBanCheckOpensTheHomeSceneInTheBackground) {
   RouteBoot(Reply::Text("1.0.3"));
   server.On("POST", kAutoLogin, Reply::Text("logged"));
-  server.On("POST", kBan, Reply::Text(R"({"status":"active"})"));
+  // Held, so that the reply cannot land inside the frames that advance the clock: the frame it
+  // lands in is the one under test.
+  server.On("POST", kBan, Reply::Held(Reply::Text(R"({"status":"active"})")));
   StoreSession();
   Boot();
   Advance(3.1);
-  auto [first, next] = ScenesAround([&] {
-    return server.RequestsTo(kBan).size() == 1 && engine->http()->InFlight() == 0;
-  });
+  ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
+  EXPECT_EQ(engine->activeSceneName(), "BootScene");
+  server.Release();
+  auto [first, next] = ScenesAround([&] { return engine->http()->InFlight() == 0; });
+  EXPECT_EQ(server.RequestsTo(kBan).size(), 1u);
   EXPECT_EQ(first, "BootScene") << "the reply's own frame still shows the boot screen";
   EXPECT_EQ(next, "MainScene");
 }
