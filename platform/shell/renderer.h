@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "platform/engine.h"
+#include "platform/shell/draw_list.h"
 #include "platform/shell/label_fit.h"
 #include "platform/shell/viewport.h"
 #include "platform/ui.h"
@@ -65,12 +66,15 @@ class UiRenderer {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
-  // Clears the target to the letterbox colour and draws every root object's tree.
-  // `pressed` is drawn darker (the widget held under the pointer).
+  // Records the frame (recorded()): the clear to the letterbox colour, then every root object's
+  // tree. `pressed` is drawn darker (the widget held under the pointer).
+  void Record(const Engine& engine, const Viewport& viewport, const Selectable* pressed = nullptr);
+  const DrawList& recorded() const { return list_; }
+  // Records the frame and draws it.
   void Draw(const Engine& engine, const Viewport& viewport, const Selectable* pressed = nullptr);
 
-  // Drawn after the clear, inside the screen's area, before the widgets (the game world).
-  std::function<void(const Engine&, const Viewport&)> underlay;
+  // Recorded after the clear, inside the screen's area, before the widgets (the game world).
+  std::function<void(const Engine&, const Viewport&, DrawList&)> underlay;
 
   size_t cachedTextCount() const { return texts_.size(); }
   void ClearCaches();
@@ -124,6 +128,7 @@ class UiRenderer {
   void Trim();
 
   SDL_Renderer* renderer_;
+  DrawList list_;
   std::string fontDir_;
   std::string emojiPath_;
   TTF_Font* emoji_ = nullptr;
