@@ -113,6 +113,7 @@ void UiRenderer::ClearCaches() {
     if (img.texture) SDL_DestroyTexture(img.texture);
   images_.clear();
   fits_.clear();
+  cachedBytes_ = 0;
 }
 
 TTF_Font* UiRenderer::Font(FontStyle style, int pixelSize) {
@@ -285,6 +286,8 @@ const UiRenderer::CachedText* UiRenderer::RenderText(const std::string& text, Fo
       list_.TextureMade();
       entry.w = s->w;
       entry.h = s->h;
+      if (entry.texture) entry.bytes = static_cast<size_t>(s->w) * s->h * 4;
+      cachedBytes_ += entry.bytes;
       SDL_FreeSurface(s);
       if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
     }
@@ -307,6 +310,7 @@ SDL_Texture* UiRenderer::ImageTexture(const std::shared_ptr<Texture>& texture) {
       return c.texture;
     }
     if (c.texture) SDL_DestroyTexture(c.texture);
+    cachedBytes_ -= c.texture ? c.bytes : 0;
     images_.erase(it);
   }
   CachedImage c;
@@ -318,6 +322,7 @@ SDL_Texture* UiRenderer::ImageTexture(const std::shared_ptr<Texture>& texture) {
                                 texture->height);
   list_.TextureMade();
   if (c.texture) {
+    cachedBytes_ += c.bytes;
     SDL_UpdateTexture(c.texture, nullptr, texture->rgba.data(), texture->width * 4);
     SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
@@ -605,20 +610,56 @@ void UiRenderer::DrawSlider(Frame& f, const Slider& s, const UiRect& r, float al
 }
 
 void UiRenderer::Trim() {
+  KeepWithinBudget();
   bool full = texts_.size() > kMaxCachedTexts;
   if (!full && frame_ % 60 != 0) return;
   uint64_t keepAfter = full ? frame_ - 1 : (frame_ > kUnusedFrames ? frame_ - kUnusedFrames : 0);
   std::erase_if(texts_, [&](auto& kv) {
     if (kv.second.lastUsed > keepAfter) return false;
     if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+    cachedBytes_ -= kv.second.bytes;
     return true;
   });
   std::erase_if(fits_, [&](auto& kv) { return kv.second.lastUsed <= keepAfter; });
   std::erase_if(images_, [&](auto& kv) {
     if (kv.second.lastUsed > keepAfter && !kv.second.source.expired()) return false;
     if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+    cachedBytes_ -= kv.second.texture ? kv.second.bytes : 0;
     return true;
   });
+}
+
+void UiRenderer::KeepWithinBudget() {
+  if (cachedBytes_ <= cacheBudget_) return;
+  // Down to 7/8 of the budget, so that scrolling does not sort the caches every frame.
+  const size_t target = cacheBudget_ / 8 * 7;
+  struct Victim {
+    uint64_t lastUsed;
+    bool text;
+    const void* key;
+  };
+  std::vector<Victim> victims;
+  for (auto& [key, t] : texts_)
+    if (t.lastUsed < frame_) victims.push_back({t.lastUsed, true, &key});
+  for (auto& [key, img] : images_)
+    if (img.lastUsed < frame_) victims.push_back({img.lastUsed, false, key});
+  std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) { return a.lastUsed < b.lastUsed; });
+  for (const Victim& v : victims) {
+    if (cachedBytes_ <= target) break;
+    if (v.text) {
+      auto it = texts_.find(*static_cast<const std::string*>(v.key));
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      cachedBytes_ -= it->second.bytes;
+      texts_.erase(it);
+    } else {
+      auto it = images_.find(static_cast<const Texture*>(v.key));
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      cachedBytes_ -= it->second.texture ? it->second.bytes : 0;
+      images_.erase(it);
+    }
+  }
+  // The fits of labels no longer drawn go with them.
+  std::erase_if(fits_, [&](auto& kv) { return kv.second.lastUsed < frame_; });
 }
 
 }  // namespace kestrova::shell

@@ -77,6 +77,12 @@ class UiRenderer {
   std::function<void(const Engine&, const Viewport&, DrawList&)> underlay;
 
   size_t cachedTextCount() const { return texts_.size(); }
+  // Rendered labels and uploaded images are kept within one budget of texture bytes: past it,
+  // those not drawn in the current frame (rows scrolled out of view) go first, least recently
+  // drawn first. What one frame draws is always kept, so a frame never lacks its own texts.
+  static constexpr size_t kDefaultCacheBudgetBytes = 4u << 20;
+  void set_cacheBudget(size_t bytes) { cacheBudget_ = bytes; }
+  size_t cachedBytes() const { return cachedBytes_; }
   void ClearCaches();
 
  private:
@@ -84,6 +90,7 @@ class UiRenderer {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
     bool coloured = false;  // drawn in its own colours (emoji), not tinted
+    size_t bytes = 0;
     uint64_t lastUsed = 0;
   };
   struct CachedImage {
@@ -126,6 +133,7 @@ class UiRenderer {
   static bool HasLooks(const GameObject& o);
   void DrawScrollView(Frame& f, const ScrollView& view, const GameObject& o, const UiRect& r, float alpha);
   void Trim();
+  void KeepWithinBudget();
 
   SDL_Renderer* renderer_;
   DrawList list_;
@@ -141,6 +149,8 @@ class UiRenderer {
   std::unordered_map<const Texture*, CachedImage> images_;
   std::unordered_map<std::string, CachedFit> fits_;
   uint64_t frame_ = 0;
+  size_t cacheBudget_ = kDefaultCacheBudgetBytes;
+  size_t cachedBytes_ = 0;
 };
 
 }  // namespace kestrova::shell
