@@ -24,6 +24,7 @@
 #include "platform/random.h"
 #include "platform/render2d.h"
 #include "tests/support/flappy_autopilot.h"
+#include "bench/bench_app.h"
 #include "bench/raffle_reply.h"
 #include "platform/engine.h"
 #include "platform/linux/device_linux.h"
@@ -79,31 +80,17 @@ void BM_IdleScreen(benchmark::State& state, std::string scene, bool raffleCards)
     return;
   }
   const bool minigame = scene == "FlappyGame";
-  BuildSettings settings;
-  settings.backend_base_url = "http://127.0.0.1:9/kestrova/";
-  settings.probe_url = "http://127.0.0.1:9/probe";
-  settings.app_version = "1.0.0";
-  RealClock clock;
-  MemorySecretStore secrets;
-  SqlitePrefStore prefs(":memory:", secrets);
-  LinuxDeviceInfo device(settings, "/tmp");
-  CurlHttpClient http(clock);
-  Services& s = Platform();
-  s.clock = &clock;
-  s.http = &http;
-  s.prefs = &prefs;
-  s.device = &device;
-  s.settings = &settings;
   {
-    Engine engine(clock, &http);
-    scenes::RegisterScenes(engine);
+    bench::RealTimeApp a;
+    Engine& engine = a.engine;
+    RealClock& clock = a.clock;
+    CurlHttpClient& http = a.http;
     shell::ShellOptions options;
     options.audio = false;
     std::string why;
-    auto window = shell::Shell::Open(engine, device, options, &why);
+    auto window = shell::Shell::Open(engine, a.device, options, &why);
     if (!window) {
       state.SkipWithError(("no window: " + why).c_str());
-      Platform() = Services{};
       return;
     }
     if (minigame) SeedGameRandom(20270101);
@@ -148,7 +135,6 @@ void BM_IdleScreen(benchmark::State& state, std::string scene, bool raffleCards)
       }
     }
   }
-  Platform() = Services{};
 }
 
 BENCHMARK_CAPTURE(BM_IdleScreen, Static, std::string("BootScene"), false)

@@ -14,18 +14,13 @@
 #include <string>
 
 #include "Scripts/raffles/RaffleListManager.h"
+#include "bench/bench_app.h"
 #include "bench/raffle_reply.h"
 #include "platform/engine.h"
-#include "platform/linux/device_linux.h"
 #include "platform/linux/http_curl.h"
-#include "platform/linux/prefs_sqlite.h"
-#include "platform/linux/secret_memory.h"
-#include "platform/services.h"
-#include "platform/settings.h"
 #include "platform/shell/main_loop.h"
 #include "platform/shell/window.h"
 #include "platform/ui.h"
-#include "scenes/Scenes.h"
 
 namespace {
 
@@ -33,27 +28,14 @@ using namespace kestrova;
 
 // The child's part: 0 when the list was shown and scrolled through.
 int ShowAndScroll(int raffles) {
-  BuildSettings settings;
-  settings.backend_base_url = "http://127.0.0.1:9/kestrova/";
-  settings.probe_url = "http://127.0.0.1:9/probe";
-  settings.app_version = "1.0.0";
-  RealClock clock;
-  MemorySecretStore secrets;
-  SqlitePrefStore prefs(":memory:", secrets);
-  LinuxDeviceInfo device(settings, "/tmp");
-  CurlHttpClient http(clock);
-  Services& s = Platform();
-  s.clock = &clock;
-  s.http = &http;
-  s.prefs = &prefs;
-  s.device = &device;
-  s.settings = &settings;
-  Engine engine(clock, &http);
-  scenes::RegisterScenes(engine);
+  bench::RealTimeApp a;
+  Engine& engine = a.engine;
+  RealClock& clock = a.clock;
+  CurlHttpClient& http = a.http;
   shell::ShellOptions options;
   options.audio = false;
   std::string why;
-  auto window = shell::Shell::Open(engine, device, options, &why);
+  auto window = shell::Shell::Open(engine, a.device, options, &why);
   if (!window) return 2;
   engine.LoadScene("MainScene");
   engine.FlushSceneLoad();
@@ -80,7 +62,6 @@ int ShowAndScroll(int raffles) {
     }
   });
   window.reset();
-  Platform() = Services{};
   return 0;
 }
 
