@@ -6,8 +6,9 @@
 // window's scale so text stays sharp. Characters that DejaVu Sans lacks come from Noto Color
 // Emoji when it is installed, in their own colours and scaled to the line, and the rest from
 // Symbola (ⓘ and other signs) in the label's colour; a label that mixes fonts breaks lines only
-// at its newlines; rendered text and uploaded images are cached and dropped
-// once unused for a few seconds. A Texture is uploaded once: to show new pixels, put a new
+// at its newlines; rendered text and uploaded images are cached within a budget of texture
+// bytes and dropped once unused for a few seconds. A frame is recorded first (draw_list.h) and
+// drawn from its recording. A Texture is uploaded once: to show new pixels, put a new
 // Texture in the Image's sprite or the RawImage (as a download does), rather than editing the
 // pixels of one already on screen.
 #pragma once
