@@ -1,6 +1,7 @@
-// The app's services for a benchmark that builds scenes without a window: settings pointing at a
-// closed loopback port (requests stay unanswered), an in-memory preference store, a virtual clock
-// and the real HTTP client, installed as the platform's services for the object's lifetime.
+// The app's services for a benchmark that builds scenes: settings pointing at a closed loopback
+// port (requests stay unanswered), an in-memory preference store, a virtual clock (or the real
+// one, for a benchmark of the app's own loop in its window) and the real HTTP client, installed
+// as the platform's services for the object's lifetime.
 #pragma once
 
 #include "platform/engine.h"
@@ -14,8 +15,9 @@
 
 namespace kestrova::bench {
 
-struct BenchApp {
-  BenchApp() : prefs(":memory:", secrets), device(settings, "/tmp"), http(clock) {
+template <class Clock>
+struct BasicBenchApp {
+  BasicBenchApp() : prefs(":memory:", secrets), device(settings, "/tmp"), http(clock) {
     settings.backend_base_url = "http://127.0.0.1:9/kestrova/";
     settings.probe_url = "http://127.0.0.1:9/probe";
     settings.app_version = "1.0.0";
@@ -27,17 +29,20 @@ struct BenchApp {
     s.settings = &settings;
     scenes::RegisterScenes(engine);
   }
-  ~BenchApp() { Platform() = Services{}; }
-  BenchApp(const BenchApp&) = delete;
-  BenchApp& operator=(const BenchApp&) = delete;
+  ~BasicBenchApp() { Platform() = Services{}; }
+  BasicBenchApp(const BasicBenchApp&) = delete;
+  BasicBenchApp& operator=(const BasicBenchApp&) = delete;
 
   BuildSettings settings;
   MemorySecretStore secrets;
   SqlitePrefStore prefs;
   LinuxDeviceInfo device;
-  VirtualClock clock;
+  Clock clock;
   CurlHttpClient http;
   Engine engine{clock, &http};
 };
+
+using BenchApp = BasicBenchApp<VirtualClock>;
+using RealTimeApp = BasicBenchApp<RealClock>;
 
 }  // namespace kestrova::bench

@@ -107,7 +107,7 @@ void BM_MinigameShellFrame(benchmark::State& state) {
   {
     shell::UiRenderer ui(sdl);
     shell::WorldRenderer world(sdl);
-    ui.underlay = [&world](const Engine& e, const shell::Viewport& vp) { world.Draw(e, vp); };
+    ui.underlay = [&world](const Engine& e, const shell::Viewport& vp, shell::DrawList& out) { world.Record(e, vp, out); };
     if (!ui.ok()) state.SkipWithError(ui.error().c_str());
     app.StartPlay(20270101);
     for (int i = 0; i < 60 * 14; ++i) app.Frame();  // three pipe pairs and pickups on screen

@@ -32,6 +32,8 @@ Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f
 
 SDL_FRect ToSdl(const UiRect& r) { return {r.x, r.y, r.w, r.h}; }
 
+SDL_Color Ink(Color c, float alpha) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a * alpha)}; }
+
 SDL_Rect ToSdlInt(const UiRect& r) {
   int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
   int x1 = static_cast<int>(std::ceil(r.x + r.w)), y1 = static_cast<int>(std::ceil(r.y + r.h));
@@ -111,6 +113,7 @@ void UiRenderer::ClearCaches() {
     if (img.texture) SDL_DestroyTexture(img.texture);
   images_.clear();
   fits_.clear();
+  cachedBytes_ = 0;
 }
 
 TTF_Font* UiRenderer::Font(FontStyle style, int pixelSize) {
@@ -280,8 +283,11 @@ const UiRenderer::CachedText* UiRenderer::RenderText(const std::string& text, Fo
                                                             static_cast<Uint32>(std::max(0, wrapWidth)));
     if (s) {
       entry.texture = SDL_CreateTextureFromSurface(renderer_, s);
+      list_.TextureMade();
       entry.w = s->w;
       entry.h = s->h;
+      if (entry.texture) entry.bytes = static_cast<size_t>(s->w) * s->h * 4;
+      cachedBytes_ += entry.bytes;
       SDL_FreeSurface(s);
       if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
     }
@@ -304,6 +310,7 @@ SDL_Texture* UiRenderer::ImageTexture(const std::shared_ptr<Texture>& texture) {
       return c.texture;
     }
     if (c.texture) SDL_DestroyTexture(c.texture);
+    cachedBytes_ -= c.texture ? c.bytes : 0;
     images_.erase(it);
   }
   CachedImage c;
@@ -313,7 +320,9 @@ SDL_Texture* UiRenderer::ImageTexture(const std::shared_ptr<Texture>& texture) {
   c.lastUsed = frame_;
   c.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, texture->width,
                                 texture->height);
+  list_.TextureMade();
   if (c.texture) {
+    cachedBytes_ += c.bytes;
     SDL_UpdateTexture(c.texture, nullptr, texture->rgba.data(), texture->width * 4);
     SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
@@ -322,7 +331,7 @@ SDL_Texture* UiRenderer::ImageTexture(const std::shared_ptr<Texture>& texture) {
   return c.texture;
 }
 
-void UiRenderer::Draw(const Engine& engine, const Viewport& viewport, const Selectable* pressed) {
+void UiRenderer::Record(const Engine& engine, const Viewport& viewport, const Selectable* pressed) {
   ++frame_;
   Frame f;
   f.vp = viewport;
@@ -330,17 +339,21 @@ void UiRenderer::Draw(const Engine& engine, const Viewport& viewport, const Sele
   f.time = engine.unscaledTime();
   f.clip = ToSdlInt(viewport.Area());
 
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, Channel(kLetterbox.r), Channel(kLetterbox.g), Channel(kLetterbox.b), 255);
-  SDL_RenderClear(renderer_);
-  if (viewport.scale <= 0) return;
-  // Nothing is drawn over the letterbox bars.
-  SDL_RenderSetClipRect(renderer_, &f.clip);
-  if (underlay) underlay(engine, viewport);
-  for (GameObject* root : engine.Roots()) DrawNode(f, *root, 0, 0, 1);
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  list_.Clear();
+  list_.ClearTarget(Ink(kLetterbox, 1));
+  if (viewport.scale > 0) {
+    // Nothing is drawn over the letterbox bars.
+    list_.SetClip(&f.clip);
+    if (underlay) underlay(engine, viewport, list_);
+    for (GameObject* root : engine.Roots()) DrawNode(f, *root, 0, 0, 1);
+    list_.SetClip(nullptr);
+  }
   Trim();
+}
+
+void UiRenderer::Draw(const Engine& engine, const Viewport& viewport, const Selectable* pressed) {
+  Record(engine, viewport, pressed);
+  list_.Replay(renderer_);
 }
 
 void UiRenderer::DrawNode(Frame& f, const GameObject& o, float originX, float originY, float alpha) {
@@ -410,7 +423,7 @@ void UiRenderer::DrawScrollView(Frame& f, const ScrollView& view, const GameObje
   SDL_Rect clip{};
   if (!SDL_IntersectRect(&outer, &window, &clip)) return;
   f.clip = clip;
-  SDL_RenderSetClipRect(renderer_, &f.clip);
+  list_.SetClip(&f.clip);
   for (const GameObject* child : o.children()) {
     // Content without looks of its own (bare, or with only a layout component) is culled row by
     // row, so a list of hundreds of rows costs what its window shows; other content is drawn whole.
@@ -433,16 +446,13 @@ void UiRenderer::DrawScrollView(Frame& f, const ScrollView& view, const GameObje
     FillRect(f.vp.ToWindow({r.x + r.w - 4, r.y + (r.h - barH) * t, 4, barH}), kScrollBar, alpha);
   }
   f.clip = outer;
-  SDL_RenderSetClipRect(renderer_, &f.clip);
+  list_.SetClip(&f.clip);
 }
 
 void UiRenderer::FillRect(const UiRect& w, Color c, float alpha) {
   float a = c.a * alpha;
   if (a <= 0 || w.w <= 0 || w.h <= 0) return;
-  SDL_SetRenderDrawBlendMode(renderer_, a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer_, Channel(c.r), Channel(c.g), Channel(c.b), Channel(a));
-  SDL_FRect r = ToSdl(w);
-  SDL_RenderFillRectF(renderer_, &r);
+  list_.Fill(ToSdl(w), Ink(c, alpha));
 }
 
 void UiRenderer::DrawTexture(SDL_Texture* t, const UiRect& w, float fill, Color c, float alpha) {
@@ -452,9 +462,7 @@ void UiRenderer::DrawTexture(SDL_Texture* t, const UiRect& w, float fill, Color 
   if (fill <= 0 || c.a * alpha <= 0) return;
   SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
   SDL_FRect dst{w.x, w.y, w.w * fill, w.h};
-  SDL_SetTextureColorMod(t, Channel(c.r), Channel(c.g), Channel(c.b));
-  SDL_SetTextureAlphaMod(t, Channel(c.a * alpha));
-  SDL_RenderCopyF(renderer_, t, &src, &dst);
+  list_.Copy(t, &src, dst, Ink(c, alpha));
 }
 
 void UiRenderer::DrawImage(Frame& f, const Image& img, const UiRect& r, float alpha) {
@@ -492,9 +500,9 @@ void UiRenderer::DrawLabel(Frame& f, const std::string& text, FontStyle style, i
   const SDL_Rect outer = f.clip;
   SDL_Rect box = ToSdlInt(w), clip{};
   if (!SDL_IntersectRect(&outer, &box, &clip)) return;
-  SDL_RenderSetClipRect(renderer_, &clip);
+  list_.SetClip(&clip);
   DrawText(*t, x, y, c, alpha);
-  SDL_RenderSetClipRect(renderer_, &outer);
+  list_.SetClip(&outer);
 }
 
 const LabelFit& UiRenderer::Fitted(const std::string& text, FontStyle style, int px, int minPx, int wrapWidth,
@@ -521,12 +529,9 @@ const LabelFit& UiRenderer::Fitted(const std::string& text, FontStyle style, int
 void UiRenderer::DrawText(const CachedText& t, float x, float y, Color c, float alpha) {
   SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(t.w), static_cast<float>(t.h)};
   // Emoji carry their own colours; plain text was rendered white and is tinted here.
-  if (t.coloured)
-    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-  else
-    SDL_SetTextureColorMod(t.texture, Channel(c.r), Channel(c.g), Channel(c.b));
-  SDL_SetTextureAlphaMod(t.texture, Channel(c.a * alpha));
-  SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+  SDL_Color ink = Ink(c, alpha);
+  if (t.coloured) ink.r = ink.g = ink.b = 255;
+  list_.Copy(t.texture, nullptr, dst, ink);
 }
 
 void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, float alpha) {
@@ -540,7 +545,7 @@ void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, f
 
   SDL_Rect clip = ToSdlInt(inner);
   SDL_IntersectRect(&clip, &f.clip, &clip);
-  SDL_RenderSetClipRect(renderer_, &clip);
+  list_.SetClip(&clip);
   float textRight = inner.x;
   const Color ink = v.placeholder ? kPlaceholder : kInputText;
   if (const CachedText* t = RenderText(v.text, v.placeholder ? FontStyle::Italic : FontStyle::Normal, px, 0,
@@ -561,7 +566,7 @@ void UiRenderer::DrawInput(Frame& f, const InputField& field, const UiRect& r, f
     FillRect({std::min(textRight + 1, inner.x + inner.w - cw), inner.y + (inner.h - h) / 2, cw, h}, kInputText,
              alpha);
   }
-  SDL_RenderSetClipRect(renderer_, &f.clip);
+  list_.SetClip(&f.clip);
   if (field.isFocused()) {
     UiRect w = f.vp.ToWindow(r);
     float k = std::max(1.f, std::round(2 * f.vp.scale));
@@ -605,20 +610,56 @@ void UiRenderer::DrawSlider(Frame& f, const Slider& s, const UiRect& r, float al
 }
 
 void UiRenderer::Trim() {
+  KeepWithinBudget();
   bool full = texts_.size() > kMaxCachedTexts;
   if (!full && frame_ % 60 != 0) return;
   uint64_t keepAfter = full ? frame_ - 1 : (frame_ > kUnusedFrames ? frame_ - kUnusedFrames : 0);
   std::erase_if(texts_, [&](auto& kv) {
     if (kv.second.lastUsed > keepAfter) return false;
     if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+    cachedBytes_ -= kv.second.bytes;
     return true;
   });
   std::erase_if(fits_, [&](auto& kv) { return kv.second.lastUsed <= keepAfter; });
   std::erase_if(images_, [&](auto& kv) {
     if (kv.second.lastUsed > keepAfter && !kv.second.source.expired()) return false;
     if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+    cachedBytes_ -= kv.second.texture ? kv.second.bytes : 0;
     return true;
   });
+}
+
+void UiRenderer::KeepWithinBudget() {
+  if (cachedBytes_ <= cacheBudget_) return;
+  // Down to 7/8 of the budget, so that scrolling does not sort the caches every frame.
+  const size_t target = cacheBudget_ / 8 * 7;
+  struct Victim {
+    uint64_t lastUsed;
+    bool text;
+    const void* key;
+  };
+  std::vector<Victim> victims;
+  for (auto& [key, t] : texts_)
+    if (t.lastUsed < frame_) victims.push_back({t.lastUsed, true, &key});
+  for (auto& [key, img] : images_)
+    if (img.lastUsed < frame_) victims.push_back({img.lastUsed, false, key});
+  std::sort(victims.begin(), victims.end(), [](const Victim& a, const Victim& b) { return a.lastUsed < b.lastUsed; });
+  for (const Victim& v : victims) {
+    if (cachedBytes_ <= target) break;
+    if (v.text) {
+      auto it = texts_.find(*static_cast<const std::string*>(v.key));
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      cachedBytes_ -= it->second.bytes;
+      texts_.erase(it);
+    } else {
+      auto it = images_.find(static_cast<const Texture*>(v.key));
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      cachedBytes_ -= it->second.texture ? it->second.bytes : 0;
+      images_.erase(it);
+    }
+  }
+  // The fits of labels no longer drawn go with them.
+  std::erase_if(fits_, [&](auto& kv) { return kv.second.lastUsed < frame_; });
 }
 
 }  // namespace kestrova::shell

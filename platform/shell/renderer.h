@@ -6,8 +6,9 @@
 // window's scale so text stays sharp. Characters that DejaVu Sans lacks come from Noto Color
 // Emoji when it is installed, in their own colours and scaled to the line, and the rest from
 // Symbola (ⓘ and other signs) in the label's colour; a label that mixes fonts breaks lines only
-// at its newlines; rendered text and uploaded images are cached and dropped
-// once unused for a few seconds. A Texture is uploaded once: to show new pixels, put a new
+// at its newlines; rendered text and uploaded images are cached within a budget of texture
+// bytes and dropped once unused for a few seconds. A frame is recorded first (draw_list.h) and
+// drawn from its recording. A Texture is uploaded once: to show new pixels, put a new
 // Texture in the Image's sprite or the RawImage (as a download does), rather than editing the
 // pixels of one already on screen.
 #pragma once
@@ -19,6 +20,7 @@
 #include <unordered_map>
 
 #include "platform/engine.h"
+#include "platform/shell/draw_list.h"
 #include "platform/shell/label_fit.h"
 #include "platform/shell/viewport.h"
 #include "platform/ui.h"
@@ -65,14 +67,23 @@ class UiRenderer {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
-  // Clears the target to the letterbox colour and draws every root object's tree.
-  // `pressed` is drawn darker (the widget held under the pointer).
+  // Records the frame (recorded()): the clear to the letterbox colour, then every root object's
+  // tree. `pressed` is drawn darker (the widget held under the pointer).
+  void Record(const Engine& engine, const Viewport& viewport, const Selectable* pressed = nullptr);
+  const DrawList& recorded() const { return list_; }
+  // Records the frame and draws it.
   void Draw(const Engine& engine, const Viewport& viewport, const Selectable* pressed = nullptr);
 
-  // Drawn after the clear, inside the screen's area, before the widgets (the game world).
-  std::function<void(const Engine&, const Viewport&)> underlay;
+  // Recorded after the clear, inside the screen's area, before the widgets (the game world).
+  std::function<void(const Engine&, const Viewport&, DrawList&)> underlay;
 
   size_t cachedTextCount() const { return texts_.size(); }
+  // Rendered labels and uploaded images are kept within one budget of texture bytes: past it,
+  // those not drawn in the current frame (rows scrolled out of view) go first, least recently
+  // drawn first. What one frame draws is always kept, so a frame never lacks its own texts.
+  static constexpr size_t kDefaultCacheBudgetBytes = 4u << 20;
+  void set_cacheBudget(size_t bytes) { cacheBudget_ = bytes; }
+  size_t cachedBytes() const { return cachedBytes_; }
   void ClearCaches();
 
  private:
@@ -80,6 +91,7 @@ class UiRenderer {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
     bool coloured = false;  // drawn in its own colours (emoji), not tinted
+    size_t bytes = 0;
     uint64_t lastUsed = 0;
   };
   struct CachedImage {
@@ -122,8 +134,10 @@ class UiRenderer {
   static bool HasLooks(const GameObject& o);
   void DrawScrollView(Frame& f, const ScrollView& view, const GameObject& o, const UiRect& r, float alpha);
   void Trim();
+  void KeepWithinBudget();
 
   SDL_Renderer* renderer_;
+  DrawList list_;
   std::string fontDir_;
   std::string emojiPath_;
   TTF_Font* emoji_ = nullptr;
@@ -136,6 +150,8 @@ class UiRenderer {
   std::unordered_map<const Texture*, CachedImage> images_;
   std::unordered_map<std::string, CachedFit> fits_;
   uint64_t frame_ = 0;
+  size_t cacheBudget_ = kDefaultCacheBudgetBytes;
+  size_t cachedBytes_ = 0;
 };
 
 }  // namespace kestrova::shell

@@ -13,7 +13,6 @@
 #include "platform/linux/private_files.h"
 #include "platform/log.h"
 #include "platform/shell/mixer.h"
-#include "platform/shell/screen_signature.h"
 #include "platform/shell/screenshot.h"
 
 namespace kestrova::shell {
@@ -109,7 +108,9 @@ std::unique_ptr<Shell> Shell::Open(Engine& engine, DeviceInfo& platformDevice, c
   if (!shell->renderer_) return fail(std::string("no renderer: ") + SDL_GetError());
   shell->ui_ = std::make_unique<UiRenderer>(shell->renderer_, options.fontDir);
   shell->world_ = std::make_unique<WorldRenderer>(shell->renderer_);
-  shell->ui_->underlay = [world = shell->world_.get()](const Engine& e, const Viewport& vp) { world->Draw(e, vp); };
+  shell->ui_->underlay = [world = shell->world_.get()](const Engine& e, const Viewport& vp, DrawList& out) {
+    world->Record(e, vp, out);
+  };
   if (!shell->ui_->ok()) LogWarning("Shell: " + shell->ui_->error() + "; labels will not show");
   SDL_StartTextInput();
 
@@ -245,11 +246,14 @@ std::string Shell::NextScreenshotPath() {
   }
 }
 
-bool Shell::DrawAndCapture(const std::string& path, std::string* why) {
+Viewport Shell::OutputViewport() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  Viewport vp = Viewport::Fit(landscape_, static_cast<float>(w), static_cast<float>(h));
-  ui_->Draw(engine_, vp, router_.pressed());
+  return Viewport::Fit(landscape_, static_cast<float>(w), static_cast<float>(h));
+}
+
+bool Shell::ShowRecorded(const Viewport& vp, const std::string& path, std::string* why) {
+  ui_->recorded().Replay(renderer_);
   bool ok = true;
   if (!path.empty()) {
     SDL_Rect area = AreaPixels(vp);
@@ -257,6 +261,7 @@ bool Shell::DrawAndCapture(const std::string& path, std::string* why) {
     ok = ReadPixels(renderer_, &area, shot, why) && WritePng(shot, path, why);
   }
   SDL_RenderPresent(renderer_);
+  ++framesDrawn_;
   return ok;
 }
 
@@ -273,16 +278,17 @@ bool Shell::Render() {
     path = NextScreenshotPath();
   }
   const double now = engine_.unscaledTime();
-  const uint64_t signature = ScreenSignature(engine_, router_.pressed(), now);
-  // A second at most between drawings, in case something drawn is not in the fingerprint.
+  const Viewport vp = OutputViewport();
+  ui_->Record(engine_, vp, router_.pressed());
+  const uint64_t fingerprint = ui_->recorded().fingerprint();
+  // A second at most between drawings, in case a texture's pixels were changed in place.
   const bool stale = lastDrawn_ < 0 || now - lastDrawn_ >= 1.0 || now < lastDrawn_;
-  if (path.empty() && !redraw_ && !stale && signature == lastSignature_) return false;
+  if (path.empty() && !redraw_ && !stale && fingerprint == lastFingerprint_) return false;
   redraw_ = false;
-  lastSignature_ = signature;
+  lastFingerprint_ = fingerprint;
   lastDrawn_ = now;
-  ++framesDrawn_;
   std::string why;
-  if (!DrawAndCapture(path, &why))
+  if (!ShowRecorded(vp, path, &why))
     LogWarning("Shell: screenshot " + path + " failed: " + why);
   else if (!path.empty())
     LogInfo("Shell: screenshot " + path);
@@ -291,7 +297,11 @@ bool Shell::Render() {
 
 bool Shell::SaveScreenshot(const std::string& path, std::string* why) {
   FollowOrientation();
-  return DrawAndCapture(path, why);
+  const Viewport vp = OutputViewport();
+  ui_->Record(engine_, vp, router_.pressed());
+  lastFingerprint_ = ui_->recorded().fingerprint();
+  lastDrawn_ = engine_.unscaledTime();
+  return ShowRecorded(vp, path, why);
 }
 
 }  // namespace kestrova::shell

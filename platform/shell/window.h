@@ -70,13 +70,14 @@ class Shell {
   // Handles the events waiting; false once the window has been closed.
   bool PumpEvents();
   bool closed() const { return closed_; }
-  // Draws the engine's scene and shows it (and writes a screenshot that was asked for). A frame
-  // whose screen fingerprint (screen_signature.h) equals the last one shown is not drawn again,
+  // Records the engine's scene and shows it (and writes a screenshot that was asked for). A frame
+  // whose recording has the fingerprint of the one on screen (draw_list.h) is not drawn again,
   // unless the window was exposed or resized, or a second has passed since the last drawing.
   // Returns whether it drew.
   bool Render();
   // Blocks until a window event arrives or `maxSeconds` pass; true when an event is waiting.
   bool WaitForEvent(double maxSeconds);
+  // Frames shown on the window (SaveScreenshot's included).
   uint64_t framesDrawn() const { return framesDrawn_; }
   // Draws a frame and writes it as a PNG, the reference screen without the bars.
   bool SaveScreenshot(const std::string& path, std::string* why);
@@ -94,7 +95,9 @@ class Shell {
   void FollowOrientation();
   void HandleKey(int sdlKey, int mods, bool down, bool repeat);
   std::string NextScreenshotPath();
-  bool DrawAndCapture(const std::string& path, std::string* why);
+  Viewport OutputViewport() const;  // in the renderer's pixels
+  // Draws the frame just recorded, writes it to `path` unless empty, and shows it.
+  bool ShowRecorded(const Viewport& vp, const std::string& path, std::string* why);
 
   Engine& engine_;
   ShellOptions options_;
@@ -110,7 +113,7 @@ class Shell {
   bool screenshotWanted_ = false;
   int screenshotCounter_ = 0;
   bool redraw_ = true;
-  uint64_t lastSignature_ = 0;
+  uint64_t lastFingerprint_ = 0;
   double lastDrawn_ = -1;
   uint64_t framesDrawn_ = 0;
 };

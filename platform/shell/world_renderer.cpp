@@ -17,7 +17,7 @@ WorldRenderer::~WorldRenderer() {
     if (c.texture) SDL_DestroyTexture(c.texture);
 }
 
-SDL_Texture* WorldRenderer::TextureOf(const std::shared_ptr<Texture>& texture) {
+SDL_Texture* WorldRenderer::TextureOf(const std::shared_ptr<Texture>& texture, DrawList& out) {
   if (!texture || texture->width <= 0 || texture->height <= 0 ||
       texture->rgba.size() < static_cast<size_t>(texture->width) * texture->height * 4)
     return nullptr;
@@ -34,6 +34,7 @@ SDL_Texture* WorldRenderer::TextureOf(const std::shared_ptr<Texture>& texture) {
   c.source = texture;
   c.lastUsed = frame_;
   c.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, texture->width, texture->height);
+  out.TextureMade();
   if (c.texture) {
     SDL_UpdateTexture(c.texture, nullptr, texture->rgba.data(), texture->width * 4);
     SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
@@ -43,7 +44,7 @@ SDL_Texture* WorldRenderer::TextureOf(const std::shared_ptr<Texture>& texture) {
   return c.texture;
 }
 
-void WorldRenderer::Draw(const Engine& engine, const Viewport& vp) {
+void WorldRenderer::Record(const Engine& engine, const Viewport& vp, DrawList& out) {
   ++frame_;
   drawn_ = 0;
   Camera2D* camera = Camera2D::Main(engine);
@@ -59,21 +60,20 @@ void WorldRenderer::Draw(const Engine& engine, const Viewport& vp) {
     if (!sr->enabled()) continue;
     const Material* mat = sr->drawnMaterial();
     std::shared_ptr<Texture> tex = mat && mat->mainTexture ? mat->mainTexture : (sr->sprite ? sr->sprite->texture : nullptr);
-    SDL_Texture* t = TextureOf(tex);
+    SDL_Texture* t = TextureOf(tex, out);
     if (!t) continue;
     const Vec3 p = sr->gameObject().position();
     const float w = sr->width * ppu, h = sr->height * ppu;
     UiRect ref{vp.refW / 2 + (p.x - cam.x) * ppu - w / 2, vp.refH / 2 - (p.y - cam.y) * ppu - h / 2, w, h};
     UiRect win = vp.ToWindow(ref);
     if (win.x > area.x + area.w || win.y > area.y + area.h || win.x + win.w < area.x || win.y + win.h < area.y) continue;
-    SDL_SetTextureColorMod(t, Channel(sr->color.r), Channel(sr->color.g), Channel(sr->color.b));
-    SDL_SetTextureAlphaMod(t, Channel(sr->color.a));
+    const SDL_Color tint{Channel(sr->color.r), Channel(sr->color.g), Channel(sr->color.b), Channel(sr->color.a)};
     ++drawn_;
     const float tiling = mat ? std::max(1e-3f, mat->tilingX) : 1;
     const float offset = mat ? mat->offsetX - std::floor(mat->offsetX) : 0;
     if (!mat || (offset == 0 && tiling == 1)) {
       SDL_FRect dst{win.x, win.y, win.w, win.h};
-      SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+      out.Copy(t, nullptr, dst, tint);
       continue;
     }
     // The texture repeats: the strip shows u from offset to offset + tiling, cut at each whole
@@ -87,7 +87,7 @@ void WorldRenderer::Draw(const Engine& engine, const Viewport& vp) {
       src.w = std::min(src.w, tex->width - src.x);
       if (src.w <= 0) continue;
       SDL_FRect dst{win.x + (ua - u0) / tiling * win.w, win.y, (ub - ua) / tiling * win.w + 0.5f, win.h};
-      SDL_RenderCopyF(renderer_, t, &src, &dst);
+      out.Copy(t, &src, dst, tint);
     }
   }
   list_.clear();

@@ -1,7 +1,7 @@
-// Draws the 2D game world (platform/render2d.h) through the scene's camera: sprites sorted by
+// Records the 2D game world (platform/render2d.h) through the scene's camera: sprites sorted by
 // sortingOrder (equal orders in creation order), each centred on its object, materials with a
-// texture offset drawn repeating. The UiRenderer calls it after clearing and before the widgets,
-// so the widgets of a scene sit on top of its world.
+// texture offset drawn repeating. It is the UiRenderer's underlay, recorded after the clear and
+// before the widgets, so the widgets of a scene sit on top of its world.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "platform/engine.h"
 #include "platform/render2d.h"
+#include "platform/shell/draw_list.h"
 #include "platform/shell/viewport.h"
 
 struct SDL_Renderer;
@@ -25,7 +26,7 @@ class WorldRenderer {
   WorldRenderer& operator=(const WorldRenderer&) = delete;
 
   // Nothing without a live camera in the engine's scenes.
-  void Draw(const Engine& engine, const Viewport& viewport);
+  void Record(const Engine& engine, const Viewport& viewport, DrawList& out);
   size_t drawnLastFrame() const { return drawn_; }
 
  private:
@@ -34,7 +35,7 @@ class WorldRenderer {
     SDL_Texture* texture = nullptr;
     uint64_t lastUsed = 0;
   };
-  SDL_Texture* TextureOf(const std::shared_ptr<Texture>& texture);
+  SDL_Texture* TextureOf(const std::shared_ptr<Texture>& texture, DrawList& out);
 
   SDL_Renderer* renderer_;
   std::unordered_map<const Texture*, Cached> cache_;

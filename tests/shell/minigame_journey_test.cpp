@@ -6,6 +6,7 @@
 // Skipped without a display (it runs under xvfb with the other window journeys).
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <stb_image.h>
 
 #include <atomic>
@@ -18,10 +19,15 @@
 #include "Scripts/miniGame1/flappyMovement.h"
 #include "backend/server.h"
 #include "platform/random.h"
+#include "platform/render2d.h"
 #include "platform/shell/window.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/flappy_autopilot.h"
+
+namespace kestrova::shell {
+bool ReadWindowPixels(SDL_Window* window, int x, int y, int w, int h, std::vector<unsigned char>& rgb);
+}  // namespace kestrova::shell
 
 namespace kestrova::testing {
 namespace {
@@ -201,6 +207,75 @@ TEST_F(AppWindowJourneyMiniGame, PlayWithSpaceUntilTheRunEndsThenHomeTellsWhatIt
   EXPECT_NEAR(card[2], 62, 8);
   Click("Canvas/TicketPopup/Card/OkButton");
   EXPECT_FALSE(Shown("Canvas/TicketPopup"));
+}
+
+// During play every frame changes (the player falls or rises, the ground scrolls), so every frame
+// is drawn; and what the X server shows follows the player from frame to frame. Nothing here
+// asks for a screenshot, which would force a drawing.
+TEST_F(AppWindowJourneyMiniGame, DuringPlayEveryFrameIsDrawnAndThePlayerMovesOnTheWindow) {
+  SeedGameRandom(20270101);
+  LoadScene("FlappyGame");
+  ASSERT_TRUE(FramesUntil([&] { return engine->activeSceneName() == "FlappyGame"; }, 10));
+  for (int i = 0; i < 10; ++i) Frame();  // the window has turned to landscape
+  ASSERT_TRUE(window->landscape());
+
+  // Where the player's body starts, from the top of its column, in window pixels: from the
+  // scene, as the world is drawn (its body's ellipse starts at 16 % of the sprite's height).
+  auto expectedTop = [&](float& columnX) {
+    Camera2D* camera = Camera2D::Main(*engine);
+    GameObject* player = engine->FindWithTag("Player");
+    auto* sprite = player->GetComponent<SpriteRenderer>();
+    const shell::Viewport vp = window->WindowViewport();
+    const float ppu = vp.refH / (2 * camera->orthographicSize);
+    const Vec3 p = player->position(), c = camera->gameObject().position();
+    const float w = sprite->width * ppu, h = sprite->height * ppu;
+    UiRect r = vp.ToWindow({vp.refW / 2 + (p.x - c.x) * ppu - w / 2, vp.refH / 2 - (p.y - c.y) * ppu - h / 2, w, h});
+    columnX = r.x + 0.48f * r.w;
+    return r.y + 0.16f * r.h;
+  };
+  // Where the window shows the body colour first in that column (-1: nowhere).
+  auto shownTop = [&](float columnX) {
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(window->sdlWindow(), &winW, &winH);
+    std::vector<unsigned char> column;
+    if (!shell::ReadWindowPixels(window->sdlWindow(), static_cast<int>(columnX), 0, 1, winH, column)) return -1.f;
+    for (int y = 0; y < winH; ++y) {
+      const unsigned char* p = &column[static_cast<size_t>(y) * 3];
+      if (std::abs(p[0] - 0xF4) < 24 && std::abs(p[1] - 0xB4) < 24 && std::abs(p[2] - 0x1A) < 40) return static_cast<float>(y);
+    }
+    return -1.f;
+  };
+
+  FlappyAutopilot pilot(*engine);
+  constexpr int kFrames = 180;
+  int drawn = 0, followed = 0;
+  float lastShown = -1, lastExpected = -1;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    if (pilot.BeforeFrame()) {
+      engine->input().ReleaseKey(Key::Space);
+      window->router().KeyDown(Key::Space);
+    } else {
+      window->router().KeyUp(Key::Space);
+    }
+    window->PumpEvents();
+    Step(1.0 / 60);
+    ASSERT_FALSE(Player()->isDead) << "died at frame " << frame;
+    if (!window->Render()) continue;
+    ++drawn;
+    float columnX = 0;
+    const float expected = expectedTop(columnX), shown = shownTop(columnX);
+    ASSERT_GE(shown, 0) << "frame " << frame << ": the player is not on the window";
+    EXPECT_NEAR(shown, expected, 3) << "frame " << frame << ": the window shows the player where it was";
+    // Consecutive drawn frames: where the player moved by two pixels or more, so did its picture.
+    if (lastShown >= 0 && std::abs(expected - lastExpected) >= 2) {
+      EXPECT_NEAR(shown - lastShown, expected - lastExpected, 2) << "frame " << frame;
+      ++followed;
+    }
+    lastShown = shown;
+    lastExpected = expected;
+  }
+  EXPECT_GE(drawn, kFrames * 99 / 100) << "frames drawn of " << kFrames << " run";
+  EXPECT_GT(followed, kFrames / 4) << "the player moved on the window in few of the frames";
 }
 
 }  // namespace

@@ -417,6 +417,44 @@ TEST_F(Offscreen, CachedTextIsDroppedOnceUnused) {
   EXPECT_EQ(ui->cachedTextCount(), 1u);
 }
 
+TEST_F(Offscreen, ALongListsLabelsStayWithinTheCacheBudgetAndComeBackWhenScrolledBack) {
+  // 400 rows of two labels each in a list showing about seven; a budget of a few screens.
+  constexpr size_t kBudget = 1u << 20;
+  ui->set_cacheBudget(kBudget);
+  GameObject* list = Obj("List", canvas, {0, 100, 540, 600});
+  auto* view = list->AddComponent<ScrollView>();
+  GameObject* content = Obj("Content", list, {0, 0, 540, 400 * 90});
+  view->content = content;
+  for (int i = 0; i < 400; ++i) {
+    GameObject* row = Filled("Row", content, {0, i * 90.f, 540, 84}, Color::Rgb(40, 50, 70));
+    auto* name = Obj("Name", row, {10, 4, 520, 40})->AddComponent<Text>();
+    name->text = "Raffle number " + std::to_string(i + 1);
+    name->fontSize = 30;
+    auto* left = Obj("Left", row, {10, 44, 520, 36})->AddComponent<Text>();
+    left->text = std::to_string(i % 24) + ":" + std::to_string(10 + i % 50) + ":0" + std::to_string(i % 10) + " left";
+    left->fontSize = 24;
+  }
+  Draw();
+  const std::vector<Rgb> top = Region(0, 100, 540, 600);
+  size_t most = 0;
+  for (int step = 0; step < 400 * 90 / 200 && view->canScrollDown(); ++step) {
+    view->ScrollBy(200);
+    Draw();
+    most = std::max(most, ui->cachedBytes());
+  }
+  EXPECT_LE(most, kBudget) << "the rows scrolled past are freed";
+  EXPECT_GT(most, kBudget / 2) << "the budget is used before anything is freed";
+  view->ScrollTo(0);
+  Draw();
+  EXPECT_TRUE(Region(0, 100, 540, 600) == top) << "the first rows are drawn again as they were";
+  // A budget smaller than one screen's labels: the screen still has all of them.
+  ui->set_cacheBudget(64u << 10);
+  for (int i = 0; i < 2; ++i) {
+    Draw();
+    EXPECT_TRUE(Region(0, 100, 540, 600) == top) << "frame " << i;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Screenshots
 
