@@ -146,6 +146,10 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
   return true;
 }
 
+bool Store::RaffleDrawn(int64_t raffleId) {
+  return Stmt(db_, "SELECT 1 FROM raffle_draws WHERE raffle_id = ?").Bind(1, raffleId).Step();
+}
+
 std::vector<DrawSummary> Store::DrawEnded(int64_t now, const std::function<uint64_t(uint64_t)>& uniform) {
   constexpr const char* kDueSql =
       "SELECT id FROM raffles r WHERE drawn = 0 AND end_at <= ? AND NOT EXISTS "
@@ -191,7 +195,7 @@ std::optional<int64_t> Store::EndCurrentPeriodic(int rule, int64_t now) {
 }
 
 PeriodicJoinOutcome Store::JoinPeriodic(int64_t raffleId, const std::string& email, const std::string& lid,
-                                        int64_t tickets, int64_t now) {
+                                        int64_t tickets, const std::function<int64_t()>& clock) {
   auto refuse = [](int http, std::string status, std::string message) {
     PeriodicJoinOutcome o;
     o.http_status = http;
@@ -203,6 +207,7 @@ PeriodicJoinOutcome Store::JoinPeriodic(int64_t raffleId, const std::string& ema
   auto lock = db_.Lock();
   Txn txn(db_);
   if (!txn.ok()) return busy();
+  const int64_t now = clock();  // under the writer, as in JoinInBatch
   auto user = email.empty() || lid.empty() ? std::nullopt : UserWhere("email = ? AND lid = ?", {email, lid});
   if (!user) return refuse(403, "error", "Unknown user.");
   if (AccountOrDeviceBanned(*user)) return refuse(403, "banned", "This account is banned.");
@@ -210,7 +215,7 @@ PeriodicJoinOutcome Store::JoinPeriodic(int64_t raffleId, const std::string& ema
   if (found.empty() || found.front().recurrence_rule < 1 || found.front().recurrence_rule > 3)
     return refuse(404, "error", "Raffle not found.");
   const RaffleView& r = found.front();
-  if (r.drawn || now >= r.end_at) return refuse(409, "error", "This raffle has ended.");
+  if (r.drawn || now >= r.end_at || RaffleDrawn(r.id)) return refuse(409, "error", "This raffle has ended.");
   if (now < r.start_at) return refuse(409, "error", "This raffle has not started yet.");
   if (r.ticket_cost < 1) return refuse(409, "error", "This raffle cannot be joined.");
   if (tickets < 1) return refuse(400, "error", "Choose at least one ticket.");

@@ -1,6 +1,7 @@
 // Draws of ended raffles, periodic joins, my raffles, the winner lists and the draw command.
 #include <cmath>
 #include <filesystem>
+#include <atomic>
 #include <random>
 #include <set>
 #include <thread>
@@ -289,6 +290,139 @@ TEST_F(DrawTest, MyRafflesAndWinnerListsShowResultsWithMaskedAddresses) {
   EXPECT_NE(panel.dump().find("***@example.com"), std::string::npos);
   EXPECT_EQ(panel.dump().find("annabel@"), std::string::npos);
   EXPECT_EQ(panel.dump().find("bo@"), std::string::npos);
+}
+
+// The end is the first second a join is refused, on both join paths; a raffle a pass has drawn
+// (another process, with a clock a little behind) is refused even before its end.
+TEST_F(DrawTest, BothJoinPathsRefuseFromTheEndsSecondAndAfterTheDraw) {
+  UserRecord u = AddUser("joiner@example.com", "pw", 100);
+  int64_t list = Raffle("List", 0, 60, {{1, 1'000'000, "usdt"}});
+  int64_t daily = Raffle("Daily", 1, 60, {{1, 1'000'000, "usdt"}});
+  auto joinList = [&] {
+    return Post("join_raffle.php", {{"raffle_id", std::to_string(list)}, {"tickets", "1"}, {"lid", u.lid}});
+  };
+  const int64_t end = now_ + 60;
+  struct Case {
+    const char* why;
+    int64_t at;
+    bool drawnFirst;
+    bool joins;
+  } cases[] = {
+      {"the last second before the end", end - 1, false, true},
+      {"the end itself", end, false, false},
+      {"after the end", end + 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    now_ = c.at;
+    Reply l = joinList();
+    Reply p = Join(daily, u, "1");
+    EXPECT_EQ(l.status, 200);
+    EXPECT_EQ(l.Json(), c.joins ? json({{"status", "success"}, {"message", "Joined"}})
+                                : json({{"status", "error"}, {"message", "This raffle has ended."}}));
+    EXPECT_EQ(p.status, c.joins ? 200 : 409) << p.body;
+    EXPECT_EQ(p.Json()["message"], c.joins ? "Joined" : "This raffle has ended.");
+  }
+  EXPECT_EQ(server_->UserTickets(u.lid), 98);
+
+  // Drawn by a pass whose clock ran ahead of this server's.
+  int64_t early = Raffle("Drawn early", 0, 30, {{1, 1'000'000, "usdt"}});
+  now_ = end + 20;
+  ASSERT_EQ(server_->store().DrawEnded(end + 40).size(), 1u);
+  EXPECT_EQ(Post("join_raffle.php", {{"raffle_id", std::to_string(early)}, {"tickets", "1"}, {"lid", u.lid}}).Json(),
+            json({{"status", "error"}, {"message", "This raffle has ended."}}));
+  EXPECT_EQ(server_->UserTickets(u.lid), 98);
+  for (int64_t id : {list, daily, early})
+    for (const auto& [entry, result] : server_->store().EntryResults(id)) EXPECT_NE(result, "processing") << id;
+}
+
+// Joins on both paths from several threads while raffles' ends pass one after another and draw
+// passes run: every entry written gets a result, and the tickets spent are the entries written.
+TEST(JoinAcrossTheEndTest, NoEntryLandsAfterTheDraw) {
+  fs::path dir = fs::temp_directory_path() / ("kestrova-join-end-" + RandomHexToken(6));
+  fs::create_directories(dir);
+  constexpr int kThreads = 8;
+  constexpr int kRaffles = 10;  // half on each join path, ending 10 s apart
+  constexpr int64_t kTickets = 100000;
+  // The virtual clock: the drawer moves it one second on after every few joins, then runs a pass.
+  const int64_t start = kTestStart;
+  std::atomic<int64_t> now{start};
+  const std::function<int64_t()> clock = [&] { return now.load(); };
+  std::atomic<int64_t> attempts{0};
+  {
+    Store store;
+    ASSERT_TRUE(store.Open((dir / "end.sqlite").string()).ok);
+    std::vector<UserRecord> users;
+    for (int i = 0; i < kThreads; ++i) {
+      NewUser nu;
+      nu.email = "user" + std::to_string(i) + "@example.com";
+      nu.password_hash = "x";
+      nu.tickets = kTickets;
+      users.push_back(*store.AddUser(nu));
+    }
+    std::vector<int64_t> raffles;
+    for (int k = 0; k < kRaffles; ++k) {
+      NewRaffle r;
+      r.name = "R" + std::to_string(k);
+      r.start_at = start - 3600;
+      r.end_at = start + 10 * (k + 1);
+      r.recurrence_rule = k % 2 == 0 ? 0 : 1 + k % 3;  // odd ones periodic: the panel's path
+      r.prizes = {{1, 1'000'000, "usdt"}, {2, 1'000'000, "usdt"}};
+      raffles.push_back(*store.AddRaffle(r));
+    }
+
+    std::atomic<int64_t> joined{0};
+    std::atomic<int> sawEveryEnd{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        const UserRecord& u = users[t];
+        std::vector<bool> ended(kRaffles, false);
+        for (int left = kRaffles; left > 0;) {
+          for (int k = 0; k < kRaffles; ++k) {
+            if (ended[k]) continue;
+            std::string status, message;
+            if (k % 2 == 0) {
+              JoinOutcome o = store.Join(raffles[k], 1, u.lid, clock);
+              status = o.status, message = o.message;
+            } else {
+              PeriodicJoinOutcome o = store.JoinPeriodic(raffles[k], u.email, u.lid, 1, clock);
+              status = o.status, message = o.message;
+            }
+            joined += status == "success";
+            ++attempts;
+            if (message == "This raffle has ended.") ended[k] = true, --left;
+          }
+        }
+        ++sawEveryEnd;
+      });
+    }
+    std::thread drawer([&] {
+      std::set<int64_t> drawn;
+      while (drawn.size() < kRaffles) {
+        const int64_t seen = attempts.load();
+        while (attempts.load() < seen + kThreads && sawEveryEnd.load() < kThreads) std::this_thread::yield();
+        ++now;
+        for (const DrawSummary& d : store.DrawEnded(clock())) drawn.insert(d.raffle_id);
+      }
+    });
+    drawer.join();
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(sawEveryEnd.load(), kThreads);
+
+    int64_t spent = 0, entries = 0;
+    for (const UserRecord& u : users) spent += kTickets - store.FindUserByLid(u.lid)->tickets;
+    for (int64_t id : raffles) {
+      entries += store.EntryCount(id);
+      int64_t processing = 0;
+      for (const auto& [entry, result] : store.EntryResults(id)) processing += result == "processing";
+      EXPECT_EQ(processing, 0) << "raffle " << id;
+    }
+    EXPECT_GT(joined.load(), 0);
+    EXPECT_EQ(entries, joined.load());
+    EXPECT_EQ(spent, joined.load());
+  }
+  fs::remove_all(dir);
 }
 
 TEST(MaskEmailTest, KeepsTheStartOfTheLocalPartAndTheDomain) {
