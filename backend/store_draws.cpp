@@ -1,6 +1,8 @@
 // Draws of ended raffles, joins from the periodic panel, the user's raffles and the winner lists.
 #include <openssl/rand.h>
 
+#include <unordered_map>
+
 #include "backend/draws.h"
 #include "backend/store.h"
 #include "backend/utc_time.h"
@@ -94,14 +96,27 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
              "WHERE id = ? AND drawn = 0 AND end_at <= ? ON CONFLICT (raffle_id) DO NOTHING");
   if (!guard.Bind(1, now).Bind(2, raffleId).Bind(3, now).Run() || db_.Changes() != 1) return false;
 
-  std::vector<int64_t> entryIds, userIds, weights;
+  // One chance per entry, gathered per user: each prize goes to a different user, and how the
+  // user's entries were split into joins changes nothing. A user's prize row names the user's
+  // first entry row; every entry row of a winning user is "won".
+  std::vector<int64_t> entryIds;
+  std::vector<size_t> rowUser;                      // entry row -> user slot
+  std::vector<int64_t> userIds, firstEntry, weights;  // per user slot, by first entry row
   {
+    std::unordered_map<int64_t, size_t> slotOf;
     Stmt e(db_, "SELECT id, user_id, entries FROM entries WHERE raffle_id = ? ORDER BY id");
     e.Bind(1, raffleId);
     while (e.Step()) {
+      const int64_t entries = e.Int(2);
+      auto [it, added] = slotOf.emplace(e.Int(1), userIds.size());
+      if (added) {
+        userIds.push_back(e.Int(1));
+        firstEntry.push_back(e.Int(0));
+        weights.push_back(0);
+      }
+      if (entries > 0) weights[it->second] += entries;
       entryIds.push_back(e.Int(0));
-      userIds.push_back(e.Int(1));
-      weights.push_back(e.Int(2));
+      rowUser.push_back(it->second);
     }
   }
   std::vector<PrizeView> prizes;
@@ -112,7 +127,7 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
   }
   const UniformSource source = uniform ? UniformSource(uniform) : UniformSource(CryptoUniform);
   const std::vector<size_t> picks = PickWinners(weights, prizes.size(), source);
-  std::vector<bool> won(entryIds.size(), false);
+  std::vector<bool> won(userIds.size(), false);
   for (size_t k = 0; k < picks.size(); ++k) {
     const size_t i = picks[k];
     const PrizeView& prize = prizes[k];
@@ -120,7 +135,7 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
     Stmt w(db_,
            "INSERT INTO raffle_winners (raffle_id, entry_id, user_id, prize_rank, amount_micro, prize_type, won_at) "
            "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    if (!w.Bind(1, raffleId).Bind(2, entryIds[i]).Bind(3, userIds[i]).Bind(4, prize.rank).Bind(5, prize.amount_micro)
+    if (!w.Bind(1, raffleId).Bind(2, firstEntry[i]).Bind(3, userIds[i]).Bind(4, prize.rank).Bind(5, prize.amount_micro)
              .Bind(6, prize.type).Bind(7, now).Run())
       return false;
     // The prize is credited with the result: money to the balance, a ticket prize to the tickets.
@@ -138,7 +153,7 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
   }
   for (size_t i = 0; i < entryIds.size(); ++i) {
     if (!Stmt(db_, "INSERT INTO entry_results (entry_id, raffle_id, result) VALUES (?, ?, ?)")
-             .Bind(1, entryIds[i]).Bind(2, raffleId).Bind(3, won[i] ? "won" : "lose").Run())
+             .Bind(1, entryIds[i]).Bind(2, raffleId).Bind(3, won[rowUser[i]] ? "won" : "lose").Run())
       return false;
   }
   if (!txn.Commit()) return false;

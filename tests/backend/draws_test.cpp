@@ -1,6 +1,7 @@
 // Draws of ended raffles, periodic joins, my raffles, the winner lists and the draw command.
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <atomic>
 #include <random>
 #include <set>
@@ -41,7 +42,7 @@ class DrawTest : public BackendTest {
   }
 };
 
-TEST_F(DrawTest, AnEndedRaffleIsDrawnOnceWithDistinctWinningEntries) {
+TEST_F(DrawTest, AnEndedRaffleIsDrawnOnceWithDistinctWinningUsers) {
   UserRecord a = AddUser("anna@example.com"), b = AddUser("bo@example.com"), c = AddUser("cem@example.com");
   int64_t id = Raffle("Prizes", 0, 3600, {{1, 10'000'000, "usdt"}, {2, 5'000'000, "usdt"}, {3, 2'000'000, "ticket"}});
   for (const UserRecord* u : {&a, &a, &b, &c, &c}) ASSERT_TRUE(server_->store().AddEntry(id, u->lid, 2, 2, now_));
@@ -56,9 +57,12 @@ TEST_F(DrawTest, AnEndedRaffleIsDrawnOnceWithDistinctWinningEntries) {
   EXPECT_EQ(drawn[0].raffle_id, id);
   EXPECT_EQ(drawn[0].winners, 3);
   EXPECT_EQ(drawn[0].entry_rows, 5);
+  // Three prizes, three users: each user wins one, and every row of a winner is "won".
+  std::set<std::string> winningUsers;
+  for (const WinnerRow& w : server_->store().LatestWinners(10)) winningUsers.insert(w.masked_email);
+  EXPECT_EQ(winningUsers.size(), 3u);
   std::vector<int64_t> winners = Winners(id);
-  ASSERT_EQ(winners.size(), 3u);
-  EXPECT_EQ(std::set<int64_t>(winners.begin(), winners.end()).size(), 3u);
+  EXPECT_EQ(winners.size(), 5u);
   EXPECT_EQ(server_->store().EntryResults(id).size(), 5u);
 
   // The prizes were credited: 15 USDT and 2 tickets in all.
@@ -136,8 +140,9 @@ TEST(DrawRaceTest, TwoConcurrentPassesDrawEachRaffleOnce) {
   std::set<int64_t> drawnIds;
   for (const auto* pass : {&a, &b})
     for (const DrawSummary& d : *pass) EXPECT_TRUE(drawnIds.insert(d.raffle_id).second) << d.raffle_id;
-  EXPECT_EQ(one.LatestWinners(1000).size(), static_cast<size_t>(2 * kRaffles));
-  EXPECT_EQ(one.FindUserByEmail("racer@example.com")->balance_micro, 2 * kRaffles * 1'000'000LL);
+  // One user in each raffle: of its two prizes, the first is won, once.
+  EXPECT_EQ(one.LatestWinners(1000).size(), static_cast<size_t>(kRaffles));
+  EXPECT_EQ(one.FindUserByEmail("racer@example.com")->balance_micro, kRaffles * 1'000'000LL);
   fs::remove_all(dir);
 }
 
@@ -171,6 +176,76 @@ TEST(DrawFairnessTest, EachRowsChanceIsProportionalToItsEntries) {
     seen.insert(v);
   }
   EXPECT_EQ(seen.size(), 7u);
+}
+
+// Seeded draws of two prizes among four users whose entries were split differently: six joins of
+// one entry weigh what one join of six does. The pair (first winner, second winner) follows
+// w1/W * w2/(W - w1), and no user wins twice.
+TEST(DrawFairnessTest, OddsFollowEachUsersEntriesHoweverTheyWereJoined) {
+  Store store;
+  ASSERT_TRUE(store.Open(":memory:").ok);
+  struct Player {
+    const char* email;
+    const char* masked;
+    std::vector<int64_t> joins;  // entries per join
+  } players[] = {
+      {"ada@example.com", "ad***@example.com", {1, 1, 1, 1, 1, 1}},
+      {"bea@example.com", "be***@example.com", {6}},
+      {"cy@example.com", "c***@example.com", {1, 1}},
+      {"dee@example.com", "de***@example.com", {2}},
+  };
+  constexpr int kPlayers = 4;
+  const double weight[kPlayers] = {6, 6, 2, 2}, total = 16;
+  std::vector<std::string> lids;
+  for (const Player& p : players) {
+    NewUser nu;
+    nu.email = p.email;
+    nu.password_hash = "x";
+    lids.push_back(store.AddUser(nu)->lid);
+  }
+  const int64_t now = kTestStart;
+  constexpr int kDraws = 3000;
+  for (int d = 0; d < kDraws; ++d) {
+    NewRaffle r;
+    r.name = "R";
+    r.start_at = now - 7200;
+    r.end_at = now - 60;
+    r.prizes = {{1, 1'000'000, "usdt"}, {2, 1'000'000, "usdt"}};
+    const int64_t id = *store.AddRaffle(r);
+    // Joins interleaved across users, as they arrive.
+    for (size_t j = 0; j < 6; ++j)
+      for (int u = 0; u < kPlayers; ++u)
+        if (j < players[u].joins.size()) ASSERT_TRUE(store.AddEntry(id, lids[u], players[u].joins[j], 0, now - 600));
+  }
+  std::mt19937_64 rng(20270315);
+  UniformSource seeded = [&](uint64_t bound) { return std::uniform_int_distribution<uint64_t>(0, bound - 1)(rng); };
+  ASSERT_EQ(store.DrawEnded(now, seeded).size(), static_cast<size_t>(kDraws));
+
+  std::map<std::string, int> index;
+  for (int u = 0; u < kPlayers; ++u) index[players[u].masked] = u;
+  std::map<int64_t, std::pair<int, int>> byRaffle;  // raffle -> (first, second) winner
+  for (const WinnerRow& w : store.LatestWinners(10 * kDraws)) {
+    ASSERT_TRUE(index.count(w.masked_email)) << w.masked_email;
+    auto& pair = byRaffle.try_emplace(w.raffle_id, -1, -1).first->second;
+    (w.prize_rank == 1 ? pair.first : pair.second) = index[w.masked_email];
+  }
+  ASSERT_EQ(byRaffle.size(), static_cast<size_t>(kDraws));
+  int counts[kPlayers][kPlayers] = {};
+  for (const auto& [raffle, pair] : byRaffle) {
+    ASSERT_GE(pair.first, 0);
+    ASSERT_GE(pair.second, 0);
+    ASSERT_NE(pair.first, pair.second) << "raffle " << raffle;
+    ++counts[pair.first][pair.second];
+  }
+  double chi2 = 0;
+  for (int a = 0; a < kPlayers; ++a)
+    for (int b = 0; b < kPlayers; ++b) {
+      if (a == b) continue;
+      const double expected = kDraws * weight[a] / total * weight[b] / (total - weight[a]);
+      chi2 += (counts[a][b] - expected) * (counts[a][b] - expected) / expected;
+    }
+  // Twelve cells, eleven degrees of freedom: 31.26 is the 0.1 % tail.
+  EXPECT_LT(chi2, 31.26) << ::testing::PrintToString(counts);
 }
 
 TEST(DrawFairnessTest, PrizesGoToDistinctRowsInPrizeOrder) {
