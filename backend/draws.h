@@ -7,9 +7,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova::backend {
+
+// What a prize pays, by its `prize_type` as written: "ticket" and "tickets" are tickets, "usdt" is
+// money, and any other text pays nothing (the seed refuses it; a draw leaves such a prize out).
+enum class PrizeKind { Tickets, Usdt, Unknown };
+PrizeKind KindOfPrize(std::string_view type);
 
 // A number uniformly drawn from [0, bound) (bound >= 1).
 using UniformSource = std::function<uint64_t(uint64_t bound)>;

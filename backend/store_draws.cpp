@@ -39,6 +39,12 @@ int64_t PrizeTickets(int64_t amountMicro) { return amountMicro / kMicrosPerUnit;
 
 }  // namespace
 
+PrizeKind KindOfPrize(std::string_view type) {
+  if (type == "ticket" || type == "tickets") return PrizeKind::Tickets;
+  if (type == "usdt") return PrizeKind::Usdt;
+  return PrizeKind::Unknown;
+}
+
 uint64_t CryptoUniform(uint64_t bound) {
   if (bound <= 1) return 0;
   // The largest multiple of `bound` that fits: values at or above it are drawn again.
@@ -123,7 +129,10 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
   {
     Stmt p(db_, "SELECT prize_rank, amount_micro, prize_type FROM prizes WHERE raffle_id = ? ORDER BY prize_rank, id");
     p.Bind(1, raffleId);
-    while (p.Step()) prizes.push_back({static_cast<int>(p.Int(0)), p.Int(1), p.Text(2)});
+    // A prize of a type nothing pays (written by hand into the database) is not drawn: no one is
+    // told they won it, and it is never paid as money.
+    while (p.Step())
+      if (KindOfPrize(p.Text(2)) != PrizeKind::Unknown) prizes.push_back({static_cast<int>(p.Int(0)), p.Int(1), p.Text(2)});
   }
   const UniformSource source = uniform ? UniformSource(uniform) : UniformSource(CryptoUniform);
   const std::vector<size_t> picks = PickWinners(weights, prizes.size(), source);
@@ -139,14 +148,15 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
              .Bind(6, prize.type).Bind(7, now).Run())
       return false;
     // The prize is credited with the result: money to the balance, a ticket prize to the tickets.
-    if (prize.type == "ticket" || prize.type == "tickets") {
+    if (KindOfPrize(prize.type) == PrizeKind::Tickets) {
       const int64_t tickets = PrizeTickets(prize.amount_micro);
       if (!Stmt(db_, "UPDATE users SET tickets = tickets + ? WHERE id = ?").Bind(1, tickets).Bind(2, userIds[i]).Run())
         return false;
       if (!Stmt(db_, "INSERT INTO ticket_ledger (user_id, delta, reason, ref, created_at) VALUES (?, ?, 'raffle_prize', ?, ?)")
                .Bind(1, userIds[i]).Bind(2, tickets).Bind(3, std::to_string(raffleId)).Bind(4, now).Run())
         return false;
-    } else if (!Stmt(db_, "UPDATE users SET balance_micro = balance_micro + ? WHERE id = ?")
+    } else if (KindOfPrize(prize.type) == PrizeKind::Usdt &&
+               !Stmt(db_, "UPDATE users SET balance_micro = balance_micro + ? WHERE id = ?")
                     .Bind(1, prize.amount_micro).Bind(2, userIds[i]).Run()) {
       return false;
     }

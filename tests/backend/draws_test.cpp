@@ -81,6 +81,32 @@ TEST_F(DrawTest, AnEndedRaffleIsDrawnOnceWithDistinctWinningUsers) {
   EXPECT_EQ(Winners(id), winners);
 }
 
+// Only "ticket", "tickets" and "usdt" pay; a prize of any other type (written past the seed's
+// check) is left out of the draw and never paid as money.
+TEST_F(DrawTest, OnlyKnownPrizeTypesArePaid) {
+  struct Case {
+    const char* type;
+    int64_t balance;  // micro-units credited for a prize of 2 units
+    int64_t tickets;
+    size_t winners;
+  } cases[] = {
+      {"usdt", 2'000'000, 0, 1}, {"ticket", 0, 2, 1}, {"tickets", 0, 2, 1},
+      {"coins", 0, 0, 0},        {"USDT", 0, 0, 0},   {"", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    UserRecord u = AddUser(std::string("winner-") + (*c.type ? c.type : "none") + "@example.com");
+    int64_t id = Raffle("Typed", 0, -1, {{1, 2'000'000, c.type}});
+    ASSERT_TRUE(server_->store().AddEntry(id, u.lid, 1, 1, now_));
+    ASSERT_EQ(server_->store().DrawEnded(now_).size(), 1u);
+    auto after = server_->store().FindUserByLid(u.lid);
+    EXPECT_EQ(after->balance_micro, c.balance);
+    EXPECT_EQ(after->tickets, c.tickets);
+    EXPECT_EQ(Winners(id).size(), c.winners);
+    EXPECT_EQ(server_->store().EntryResults(id).at(0).second, c.winners ? "won" : "lose");
+  }
+}
+
 TEST_F(DrawTest, FewerEntriesThanPrizesGiveEachEntryOnePrize) {
   UserRecord a = AddUser("anna@example.com");
   int64_t id = Raffle("Three prizes", 0, -1, {{1, 1'000'000, "usdt"}, {2, 1'000'000, "usdt"}, {3, 1'000'000, "usdt"}});

@@ -105,6 +105,12 @@ TEST(SeedTest, ErrorsNameTheFileAndTheProblem) {
       {"{\"raffles\": [{\"name\": \"R\", \"end_time\": \"tomorrow\"}]}", "end_time"},
       {"{\"users\": [{\"email\": \"a@b.c\", \"password\": \"x\", \"balance\": \"1.2345678\"}]}", "balance"},
       {"{\"users\": [{\"email\": \"a@b.c\", \"password\": \"x\", \"referred_by\": \"NOPE\"}]}", "NOPE"},
+      {"{\"raffles\": [{\"name\": \"Lucky\", \"ends_in_seconds\": 60, \"prizes\": [{\"rank\": 1, \"amount\": 1, "
+       "\"type\": \"tickets\"}, {\"rank\": 2, \"amount\": 5, \"type\": \"coins\"}]}]}",
+       "raffle Lucky: prize 2 has type \"coins\"; a prize type is \"usdt\", \"ticket\" or \"tickets\""},
+      {"{\"raffles\": [{\"name\": \"Loud\", \"ends_in_seconds\": 60, \"prizes\": [{\"rank\": 1, \"amount\": 1, "
+       "\"type\": \"USDT\"}]}]}",
+       "raffle Loud: prize 1 has type \"USDT\""},
   };
   for (const Case& c : cases) {
     Store store;
