@@ -407,6 +407,9 @@ SeedResult ApplySeedText(Store& store, std::string_view text, const std::string&
     out.status = Status::Error(rd.error);
     return out;
   }
+  // Raffles that ended before the seeding time are drawn now, so the first screens show their
+  // results and prizes rather than changing at the first request that runs a draw pass.
+  store.DrawEnded(now);
   if (!version.empty()) {
     if (Status st = store.SetVersion(version); !st) {
       out.status = Status::Error(name + ": " + st.error);
