@@ -197,8 +197,8 @@ JoinOutcome Store::Join(int64_t raffleId, int64_t tickets, const std::string& li
 
 JoinOutcome Store::JoinInBatch(int64_t raffleId, int64_t tickets, const std::string& lid,
                                const std::function<int64_t()>& clock) {
-  // Read here, under the writer: a draw pass that has taken the writer before this unit saw the
-  // end pass, and one that takes it after will find this entry.
+  // Read here, under the writer: a draw pass that took the writer earlier read its clock earlier,
+  // so an end it saw pass has passed here too; a pass that takes the writer later finds this entry.
   const int64_t now = clock();
   auto user = lid.empty() ? std::nullopt : UserWhere("lid = ?", {lid});
   if (!user) return {"error", "Unknown user"};
