@@ -440,8 +440,12 @@ TEST_F(DrawTest, BothJoinPathsRefuseFromTheEndsSecondAndAfterTheDraw) {
 // Joins on both paths from several threads while raffles' ends pass one after another and draw
 // passes run: every entry written gets a result, and the tickets spent are the entries written.
 TEST(JoinAcrossTheEndTest, NoEntryLandsAfterTheDraw) {
-  fs::path dir = fs::temp_directory_path() / ("kestrova-join-end-" + RandomHexToken(6));
+  const fs::path dir = fs::temp_directory_path() / ("kestrova-join-end-" + RandomHexToken(6));
   fs::create_directories(dir);
+  struct RemoveDir {
+    fs::path path;
+    ~RemoveDir() { fs::remove_all(path); }
+  } removeDir{dir};  // also when an assertion ends the test early; after the store has closed
   constexpr int kThreads = 8;
   constexpr int kRaffles = 10;  // half on each join path, ending 10 s apart
   constexpr int64_t kTickets = 100000;
@@ -523,7 +527,6 @@ TEST(JoinAcrossTheEndTest, NoEntryLandsAfterTheDraw) {
     EXPECT_EQ(entries, joined.load());
     EXPECT_EQ(spent, joined.load());
   }
-  fs::remove_all(dir);
 }
 
 TEST(MaskEmailTest, KeepsTheStartOfTheLocalPartAndTheDomain) {
