@@ -60,9 +60,8 @@ void Api::InstallPeriodicRoutes(httplib::Server& svr) {
     auto id = ParseInt(*raffleId);
     auto n = ParseInt(*ticket);
     if (!id || !n) return SendBadRequest(res, "raffle_id and ticket must be whole numbers");
-    const int64_t now = Now();
-    store_.DrawEnded(now);
-    PeriodicJoinOutcome out = store_.JoinPeriodic(*id, *email, *lid, *n, now);
+    store_.DrawEnded(Now());
+    PeriodicJoinOutcome out = store_.JoinPeriodic(*id, *email, *lid, *n, config_.now);
     json body = {{"status", out.status}, {"message", out.message}};
     if (out.status == "success") {
       body["entries"] = out.entries;

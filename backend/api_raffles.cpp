@@ -139,7 +139,7 @@ void Api::InstallRaffleRoutes(httplib::Server& svr) {
     auto id = ParseInt(*raffleId);
     auto n = ParseInt(*tickets);
     if (!id || !n) return SendBadRequest(res, "raffle_id and tickets must be whole numbers");
-    JoinOutcome out = store_.Join(*id, *n, *lid, Now());
+    JoinOutcome out = store_.Join(*id, *n, *lid, config_.now);
     SendJson(res, {{"status", out.status}, {"message", out.message}});
   });
 

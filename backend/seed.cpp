@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/draws.h"
 #include "backend/secrets.h"
 #include "backend/utc_time.h"
 
@@ -271,6 +272,9 @@ bool LoadRaffles(Store& store, const json& root, Reader& rd, int64_t now) {
         if (!pz.is_object() || !rd.Int(pz, "rank", rank, w) ||
             !rd.Money(pz, "amount", np.amount_micro, w) || !rd.Str(pz, "type", np.type, w))
           return rd.Fail(w, "each prize needs rank, amount and type");
+        if (KindOfPrize(np.type) == PrizeKind::Unknown)
+          return rd.Fail(w, "prize " + std::to_string(rank) + " has type \"" + np.type +
+                                "\"; a prize type is \"usdt\", \"ticket\" or \"tickets\"");
         np.rank = static_cast<int>(rank);
         nr.prizes.push_back(np);
       }
@@ -403,6 +407,9 @@ SeedResult ApplySeedText(Store& store, std::string_view text, const std::string&
     out.status = Status::Error(rd.error);
     return out;
   }
+  // Raffles that ended before the seeding time are drawn now, so the first screens show their
+  // results and prizes rather than changing at the first request that runs a draw pass.
+  store.DrawEnded(now);
   if (!version.empty()) {
     if (Status st = store.SetVersion(version); !st) {
       out.status = Status::Error(name + ": " + st.error);

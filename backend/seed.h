@@ -10,6 +10,7 @@
 //            max_entries, max_users, recurrence_rule, image, drawn,
 //            prizes[{rank, amount, type}], entries[{email, entries, tickets}]}]
 // A plain "password" is accepted for demo accounts only and is hashed on load; it is never kept.
+// Raffles that have ended by the seeding time are drawn once the seed is loaded.
 #pragma once
 
 #include <cstdint>

@@ -454,6 +454,11 @@ class Store {
   std::vector<RaffleView> ListRaffles(int64_t now);
   // The current raffle of each period (1 daily, 2 weekly, 3 monthly), rotating ended ones.
   std::vector<RaffleView> CurrentPeriodicRaffles(int64_t now);
+  // `clock` is read inside the write unit, under the writer: a join never lands after the draw
+  // that a clock read before it would have missed.
+  JoinOutcome Join(int64_t raffleId, int64_t tickets, const std::string& lid,
+                   const std::function<int64_t()>& clock);
+  // The same at a fixed time (set-up, tests and benchmarks).
   JoinOutcome Join(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now);
 
   // --- mini-game (store_minigame.cpp). Each is one transaction: a nonce or a session id is
@@ -538,9 +543,9 @@ class Store {
   std::optional<int64_t> EndCurrentPeriodic(int rule, int64_t now);
   // A join from the periodic panel: the (email, lid) pair must name one account, the raffle must
   // be a running periodic one; the whole entries the tickets buy are written and only their
-  // tickets spent, in one transaction.
+  // tickets spent, in one transaction. `clock` is read under the writer, as for Join.
   PeriodicJoinOutcome JoinPeriodic(int64_t raffleId, const std::string& email, const std::string& lid,
-                                   int64_t tickets, int64_t now);
+                                   int64_t tickets, const std::function<int64_t()>& clock);
   // The raffles the account joined, newest end first; nullopt when the pair names no account.
   std::optional<std::vector<UserRaffleRow>> UserRaffles(const std::string& email, const std::string& lid);
   // The newest winners across raffles, newest first, e-mails masked.
@@ -599,7 +604,10 @@ class Store {
   void ConfirmDueDeposits(int64_t now);
 
   // The body of Join(), inside the batch's transaction under the writer lock.
-  JoinOutcome JoinInBatch(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now);
+  JoinOutcome JoinInBatch(int64_t raffleId, int64_t tickets, const std::string& lid,
+                          const std::function<int64_t()>& clock);
+  // A draw pass has drawn the raffle (its row in raffle_draws exists); on the writer.
+  bool RaffleDrawn(int64_t raffleId);
 
   Db db_;
   GroupCommit joins_{db_};  // list joins, many a commit under load

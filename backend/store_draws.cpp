@@ -1,6 +1,8 @@
 // Draws of ended raffles, joins from the periodic panel, the user's raffles and the winner lists.
 #include <openssl/rand.h>
 
+#include <unordered_map>
+
 #include "backend/draws.h"
 #include "backend/store.h"
 #include "backend/utc_time.h"
@@ -36,6 +38,12 @@ CREATE TABLE IF NOT EXISTS entry_results (
 int64_t PrizeTickets(int64_t amountMicro) { return amountMicro / kMicrosPerUnit; }
 
 }  // namespace
+
+PrizeKind KindOfPrize(std::string_view type) {
+  if (type == "ticket" || type == "tickets") return PrizeKind::Tickets;
+  if (type == "usdt") return PrizeKind::Usdt;
+  return PrizeKind::Unknown;
+}
 
 uint64_t CryptoUniform(uint64_t bound) {
   if (bound <= 1) return 0;
@@ -94,25 +102,41 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
              "WHERE id = ? AND drawn = 0 AND end_at <= ? ON CONFLICT (raffle_id) DO NOTHING");
   if (!guard.Bind(1, now).Bind(2, raffleId).Bind(3, now).Run() || db_.Changes() != 1) return false;
 
-  std::vector<int64_t> entryIds, userIds, weights;
+  // One chance per entry, gathered per user: each prize goes to a different user, and how the
+  // user's entries were split into joins changes nothing. A user's prize row names the user's
+  // first entry row; every entry row of a winning user is "won".
+  std::vector<int64_t> entryIds;
+  std::vector<size_t> rowUser;                      // entry row -> user slot
+  std::vector<int64_t> userIds, firstEntry, weights;  // per user slot, by first entry row
   {
+    std::unordered_map<int64_t, size_t> slotOf;
     Stmt e(db_, "SELECT id, user_id, entries FROM entries WHERE raffle_id = ? ORDER BY id");
     e.Bind(1, raffleId);
     while (e.Step()) {
+      const int64_t entries = e.Int(2);
+      auto [it, added] = slotOf.emplace(e.Int(1), userIds.size());
+      if (added) {
+        userIds.push_back(e.Int(1));
+        firstEntry.push_back(e.Int(0));
+        weights.push_back(0);
+      }
+      if (entries > 0) weights[it->second] += entries;
       entryIds.push_back(e.Int(0));
-      userIds.push_back(e.Int(1));
-      weights.push_back(e.Int(2));
+      rowUser.push_back(it->second);
     }
   }
   std::vector<PrizeView> prizes;
   {
     Stmt p(db_, "SELECT prize_rank, amount_micro, prize_type FROM prizes WHERE raffle_id = ? ORDER BY prize_rank, id");
     p.Bind(1, raffleId);
-    while (p.Step()) prizes.push_back({static_cast<int>(p.Int(0)), p.Int(1), p.Text(2)});
+    // A prize of a type nothing pays (written by hand into the database) is not drawn: no one is
+    // told they won it, and it is never paid as money.
+    while (p.Step())
+      if (KindOfPrize(p.Text(2)) != PrizeKind::Unknown) prizes.push_back({static_cast<int>(p.Int(0)), p.Int(1), p.Text(2)});
   }
   const UniformSource source = uniform ? UniformSource(uniform) : UniformSource(CryptoUniform);
   const std::vector<size_t> picks = PickWinners(weights, prizes.size(), source);
-  std::vector<bool> won(entryIds.size(), false);
+  std::vector<bool> won(userIds.size(), false);
   for (size_t k = 0; k < picks.size(); ++k) {
     const size_t i = picks[k];
     const PrizeView& prize = prizes[k];
@@ -120,30 +144,35 @@ bool Store::DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(
     Stmt w(db_,
            "INSERT INTO raffle_winners (raffle_id, entry_id, user_id, prize_rank, amount_micro, prize_type, won_at) "
            "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    if (!w.Bind(1, raffleId).Bind(2, entryIds[i]).Bind(3, userIds[i]).Bind(4, prize.rank).Bind(5, prize.amount_micro)
+    if (!w.Bind(1, raffleId).Bind(2, firstEntry[i]).Bind(3, userIds[i]).Bind(4, prize.rank).Bind(5, prize.amount_micro)
              .Bind(6, prize.type).Bind(7, now).Run())
       return false;
     // The prize is credited with the result: money to the balance, a ticket prize to the tickets.
-    if (prize.type == "ticket" || prize.type == "tickets") {
+    if (KindOfPrize(prize.type) == PrizeKind::Tickets) {
       const int64_t tickets = PrizeTickets(prize.amount_micro);
       if (!Stmt(db_, "UPDATE users SET tickets = tickets + ? WHERE id = ?").Bind(1, tickets).Bind(2, userIds[i]).Run())
         return false;
       if (!Stmt(db_, "INSERT INTO ticket_ledger (user_id, delta, reason, ref, created_at) VALUES (?, ?, 'raffle_prize', ?, ?)")
                .Bind(1, userIds[i]).Bind(2, tickets).Bind(3, std::to_string(raffleId)).Bind(4, now).Run())
         return false;
-    } else if (!Stmt(db_, "UPDATE users SET balance_micro = balance_micro + ? WHERE id = ?")
+    } else if (KindOfPrize(prize.type) == PrizeKind::Usdt &&
+               !Stmt(db_, "UPDATE users SET balance_micro = balance_micro + ? WHERE id = ?")
                     .Bind(1, prize.amount_micro).Bind(2, userIds[i]).Run()) {
       return false;
     }
   }
   for (size_t i = 0; i < entryIds.size(); ++i) {
     if (!Stmt(db_, "INSERT INTO entry_results (entry_id, raffle_id, result) VALUES (?, ?, ?)")
-             .Bind(1, entryIds[i]).Bind(2, raffleId).Bind(3, won[i] ? "won" : "lose").Run())
+             .Bind(1, entryIds[i]).Bind(2, raffleId).Bind(3, won[rowUser[i]] ? "won" : "lose").Run())
       return false;
   }
   if (!txn.Commit()) return false;
   out = {raffleId, static_cast<int64_t>(entryIds.size()), static_cast<int64_t>(picks.size())};
   return true;
+}
+
+bool Store::RaffleDrawn(int64_t raffleId) {
+  return Stmt(db_, "SELECT 1 FROM raffle_draws WHERE raffle_id = ?").Bind(1, raffleId).Step();
 }
 
 std::vector<DrawSummary> Store::DrawEnded(int64_t now, const std::function<uint64_t(uint64_t)>& uniform) {
@@ -191,7 +220,7 @@ std::optional<int64_t> Store::EndCurrentPeriodic(int rule, int64_t now) {
 }
 
 PeriodicJoinOutcome Store::JoinPeriodic(int64_t raffleId, const std::string& email, const std::string& lid,
-                                        int64_t tickets, int64_t now) {
+                                        int64_t tickets, const std::function<int64_t()>& clock) {
   auto refuse = [](int http, std::string status, std::string message) {
     PeriodicJoinOutcome o;
     o.http_status = http;
@@ -203,6 +232,7 @@ PeriodicJoinOutcome Store::JoinPeriodic(int64_t raffleId, const std::string& ema
   auto lock = db_.Lock();
   Txn txn(db_);
   if (!txn.ok()) return busy();
+  const int64_t now = clock();  // under the writer, as in JoinInBatch
   auto user = email.empty() || lid.empty() ? std::nullopt : UserWhere("email = ? AND lid = ?", {email, lid});
   if (!user) return refuse(403, "error", "Unknown user.");
   if (AccountOrDeviceBanned(*user)) return refuse(403, "banned", "This account is banned.");
@@ -210,7 +240,7 @@ PeriodicJoinOutcome Store::JoinPeriodic(int64_t raffleId, const std::string& ema
   if (found.empty() || found.front().recurrence_rule < 1 || found.front().recurrence_rule > 3)
     return refuse(404, "error", "Raffle not found.");
   const RaffleView& r = found.front();
-  if (r.drawn || now >= r.end_at) return refuse(409, "error", "This raffle has ended.");
+  if (r.drawn || now >= r.end_at || RaffleDrawn(r.id)) return refuse(409, "error", "This raffle has ended.");
   if (now < r.start_at) return refuse(409, "error", "This raffle has not started yet.");
   if (r.ticket_cost < 1) return refuse(409, "error", "This raffle cannot be joined.");
   if (tickets < 1) return refuse(400, "error", "Choose at least one ticket.");

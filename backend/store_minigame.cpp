@@ -15,7 +15,7 @@ CREATE TABLE IF NOT EXISTS minigame_runs (
   score INTEGER NOT NULL,
   tickets INTEGER NOT NULL,
   session_id TEXT NOT NULL UNIQUE,
-  bonus_claimed INTEGER NOT NULL DEFAULT 0,
+  bonus_claimed INTEGER NOT NULL DEFAULT 0,  -- the bonus was paid, or a later refused score ended it
   created_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS minigame_runs_user ON minigame_runs (user_id, created_at);
@@ -57,14 +57,21 @@ MinigameOutcome Store::SubmitMinigameScore(const std::string& lid, int64_t score
                              .Bind(1, user->id)
                              .Bind(2, now - 60)
                              .FirstInt();
-  if (recent >= kMinigameMaxRunsPerMinute) return {MinigameOutcome::TooMany};
+  // A refused score ends the bonus of the user's runs before it: the bonus the app asks for next
+  // is that of the run just refused, never one of an earlier run with the same tickets.
+  const auto refuse = [&](MinigameOutcome::Kind kind) -> MinigameOutcome {
+    Stmt end(db_, "UPDATE minigame_runs SET bonus_claimed = 1 WHERE user_id = ? AND bonus_claimed = 0");
+    if (!end.Bind(1, user->id).Run() || !txn.Commit()) return {};
+    return {kind};
+  };
+  if (recent >= kMinigameMaxRunsPerMinute) return refuse(MinigameOutcome::TooMany);
   int64_t played = kMinigameMaxRunSeconds;
   {
     Stmt s(db_, "SELECT MAX(created_at) FROM minigame_runs WHERE user_id = ?");
     s.Bind(1, user->id);
     if (s.Step() && !s.IsNull(0)) played = std::clamp<int64_t>(now - s.Int(0), 0, kMinigameMaxRunSeconds);
   }
-  if (score > kMinigameMaxScorePerSecond * played) return {MinigameOutcome::Implausible};
+  if (score > kMinigameMaxScorePerSecond * played) return refuse(MinigameOutcome::Implausible);
 
   const int64_t tickets = score / 100;
   Stmt run(db_, "INSERT INTO minigame_runs (user_id, score, tickets, session_id, created_at) VALUES (?, ?, ?, ?, ?)");

@@ -180,17 +180,26 @@ std::vector<RaffleView> Store::CurrentPeriodicRaffles(int64_t now) {
 }
 
 // Joins come in bursts (a new raffle, the end of a period); written in batches, the writer keeps up.
-JoinOutcome Store::Join(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now) {
+JoinOutcome Store::Join(int64_t raffleId, int64_t tickets, const std::string& lid,
+                        const std::function<int64_t()>& clock) {
   JoinOutcome out;
   const std::function<bool()> unit = [&] {
-    out = JoinInBatch(raffleId, tickets, lid, now);
+    out = JoinInBatch(raffleId, tickets, lid, clock);
     return out.status == "success";
   };
   if (!joins_.Run(unit)) return {"error", "Please try again later."};
   return out;
 }
 
-JoinOutcome Store::JoinInBatch(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now) {
+JoinOutcome Store::Join(int64_t raffleId, int64_t tickets, const std::string& lid, int64_t now) {
+  return Join(raffleId, tickets, lid, [now] { return now; });
+}
+
+JoinOutcome Store::JoinInBatch(int64_t raffleId, int64_t tickets, const std::string& lid,
+                               const std::function<int64_t()>& clock) {
+  // Read here, under the writer: a draw pass that took the writer earlier read its clock earlier,
+  // so an end it saw pass has passed here too; a pass that takes the writer later finds this entry.
+  const int64_t now = clock();
   auto user = lid.empty() ? std::nullopt : UserWhere("lid = ?", {lid});
   if (!user) return {"error", "Unknown user"};
   if (AccountOrDeviceBanned(*user)) return {"banned", "This account is banned."};
@@ -198,7 +207,7 @@ JoinOutcome Store::JoinInBatch(int64_t raffleId, int64_t tickets, const std::str
   if (found.empty() || found.front().drawn) return {"error", "Raffle not found."};
   const RaffleView& r = found.front();
   if (now < r.start_at) return {"error", "This raffle has not started yet."};
-  if (now >= r.end_at) return {"error", "This raffle has ended."};
+  if (now >= r.end_at || RaffleDrawn(r.id)) return {"error", "This raffle has ended."};
 
   bool hasEntry = false;
   {

@@ -142,6 +142,28 @@ TEST_F(ClaimTest, TheBonusMissionCountsTheDaysClaimsNotTheAppsEvents) {
   EXPECT_EQ(bonus().status, "claimed");
 }
 
+// Two bonus missions count the same daily claims; claiming one of them is no daily claim, so the
+// other's progress stays, and the claimed one stays claimed while later claims count.
+TEST_F(ClaimTest, ClaimingOneBonusMissionLeavesTheOtherAsItWas) {
+  int64_t first = *server_->store().AddMission({"bonus_daily", "First Claim", "First Claim", "", 1, 0, 1, true});
+  auto state = [&](int64_t mission) { return *server_->store().GetMissionState(user_.lid, mission, now_); };
+  Complete(user_, watch_, 3);
+  ASSERT_EQ(Claim(user_, watch_).Json()["status"], "success");
+  ASSERT_EQ(state(first).status, "completed");
+  ASSERT_EQ(state(bonus_).progress, 1);
+
+  ASSERT_EQ(Claim(user_, first).Json()["status"], "success");
+  EXPECT_EQ(state(first).status, "claimed");
+  EXPECT_EQ(state(bonus_).progress, 1);
+  EXPECT_EQ(state(bonus_).status, "pending");
+
+  Complete(user_, raffle_, 1);
+  ASSERT_EQ(Claim(user_, raffle_).Json()["status"], "success");
+  EXPECT_EQ(state(bonus_).progress, 2);
+  EXPECT_EQ(state(first).status, "claimed");
+  EXPECT_EQ(state(first).progress, 1);
+}
+
 TEST_F(ClaimTest, ProgressAndClaimsFollowTheMissionDay) {
   // Reported actions complete a mission that the list then shows as claimable.
   for (int i = 0; i < 3; ++i)

@@ -1,6 +1,8 @@
 // Draws of ended raffles, periodic joins, my raffles, the winner lists and the draw command.
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <atomic>
 #include <random>
 #include <set>
 #include <thread>
@@ -40,7 +42,7 @@ class DrawTest : public BackendTest {
   }
 };
 
-TEST_F(DrawTest, AnEndedRaffleIsDrawnOnceWithDistinctWinningEntries) {
+TEST_F(DrawTest, AnEndedRaffleIsDrawnOnceWithDistinctWinningUsers) {
   UserRecord a = AddUser("anna@example.com"), b = AddUser("bo@example.com"), c = AddUser("cem@example.com");
   int64_t id = Raffle("Prizes", 0, 3600, {{1, 10'000'000, "usdt"}, {2, 5'000'000, "usdt"}, {3, 2'000'000, "ticket"}});
   for (const UserRecord* u : {&a, &a, &b, &c, &c}) ASSERT_TRUE(server_->store().AddEntry(id, u->lid, 2, 2, now_));
@@ -55,9 +57,12 @@ TEST_F(DrawTest, AnEndedRaffleIsDrawnOnceWithDistinctWinningEntries) {
   EXPECT_EQ(drawn[0].raffle_id, id);
   EXPECT_EQ(drawn[0].winners, 3);
   EXPECT_EQ(drawn[0].entry_rows, 5);
+  // Three prizes, three users: each user wins one, and every row of a winner is "won".
+  std::set<std::string> winningUsers;
+  for (const WinnerRow& w : server_->store().LatestWinners(10)) winningUsers.insert(w.masked_email);
+  EXPECT_EQ(winningUsers.size(), 3u);
   std::vector<int64_t> winners = Winners(id);
-  ASSERT_EQ(winners.size(), 3u);
-  EXPECT_EQ(std::set<int64_t>(winners.begin(), winners.end()).size(), 3u);
+  EXPECT_EQ(winners.size(), 5u);
   EXPECT_EQ(server_->store().EntryResults(id).size(), 5u);
 
   // The prizes were credited: 15 USDT and 2 tickets in all.
@@ -74,6 +79,32 @@ TEST_F(DrawTest, AnEndedRaffleIsDrawnOnceWithDistinctWinningEntries) {
   now_ += 60;
   EXPECT_TRUE(server_->store().DrawEnded(now_).empty());
   EXPECT_EQ(Winners(id), winners);
+}
+
+// Only "ticket", "tickets" and "usdt" pay; a prize of any other type (written past the seed's
+// check) is left out of the draw and never paid as money.
+TEST_F(DrawTest, OnlyKnownPrizeTypesArePaid) {
+  struct Case {
+    const char* type;
+    int64_t balance;  // micro-units credited for a prize of 2 units
+    int64_t tickets;
+    size_t winners;
+  } cases[] = {
+      {"usdt", 2'000'000, 0, 1}, {"ticket", 0, 2, 1}, {"tickets", 0, 2, 1},
+      {"coins", 0, 0, 0},        {"USDT", 0, 0, 0},   {"", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    UserRecord u = AddUser(std::string("winner-") + (*c.type ? c.type : "none") + "@example.com");
+    int64_t id = Raffle("Typed", 0, -1, {{1, 2'000'000, c.type}});
+    ASSERT_TRUE(server_->store().AddEntry(id, u.lid, 1, 1, now_));
+    ASSERT_EQ(server_->store().DrawEnded(now_).size(), 1u);
+    auto after = server_->store().FindUserByLid(u.lid);
+    EXPECT_EQ(after->balance_micro, c.balance);
+    EXPECT_EQ(after->tickets, c.tickets);
+    EXPECT_EQ(Winners(id).size(), c.winners);
+    EXPECT_EQ(server_->store().EntryResults(id).at(0).second, c.winners ? "won" : "lose");
+  }
 }
 
 TEST_F(DrawTest, FewerEntriesThanPrizesGiveEachEntryOnePrize) {
@@ -135,8 +166,9 @@ TEST(DrawRaceTest, TwoConcurrentPassesDrawEachRaffleOnce) {
   std::set<int64_t> drawnIds;
   for (const auto* pass : {&a, &b})
     for (const DrawSummary& d : *pass) EXPECT_TRUE(drawnIds.insert(d.raffle_id).second) << d.raffle_id;
-  EXPECT_EQ(one.LatestWinners(1000).size(), static_cast<size_t>(2 * kRaffles));
-  EXPECT_EQ(one.FindUserByEmail("racer@example.com")->balance_micro, 2 * kRaffles * 1'000'000LL);
+  // One user in each raffle: of its two prizes, the first is won, once.
+  EXPECT_EQ(one.LatestWinners(1000).size(), static_cast<size_t>(kRaffles));
+  EXPECT_EQ(one.FindUserByEmail("racer@example.com")->balance_micro, kRaffles * 1'000'000LL);
   fs::remove_all(dir);
 }
 
@@ -170,6 +202,76 @@ TEST(DrawFairnessTest, EachRowsChanceIsProportionalToItsEntries) {
     seen.insert(v);
   }
   EXPECT_EQ(seen.size(), 7u);
+}
+
+// Seeded draws of two prizes among four users whose entries were split differently: six joins of
+// one entry weigh what one join of six does. The pair (first winner, second winner) follows
+// w1/W * w2/(W - w1), and no user wins twice.
+TEST(DrawFairnessTest, OddsFollowEachUsersEntriesHoweverTheyWereJoined) {
+  Store store;
+  ASSERT_TRUE(store.Open(":memory:").ok);
+  struct Player {
+    const char* email;
+    const char* masked;
+    std::vector<int64_t> joins;  // entries per join
+  } players[] = {
+      {"ada@example.com", "ad***@example.com", {1, 1, 1, 1, 1, 1}},
+      {"bea@example.com", "be***@example.com", {6}},
+      {"cy@example.com", "c***@example.com", {1, 1}},
+      {"dee@example.com", "de***@example.com", {2}},
+  };
+  constexpr int kPlayers = 4;
+  const double weight[kPlayers] = {6, 6, 2, 2}, total = 16;
+  std::vector<std::string> lids;
+  for (const Player& p : players) {
+    NewUser nu;
+    nu.email = p.email;
+    nu.password_hash = "x";
+    lids.push_back(store.AddUser(nu)->lid);
+  }
+  const int64_t now = kTestStart;
+  constexpr int kDraws = 3000;
+  for (int d = 0; d < kDraws; ++d) {
+    NewRaffle r;
+    r.name = "R";
+    r.start_at = now - 7200;
+    r.end_at = now - 60;
+    r.prizes = {{1, 1'000'000, "usdt"}, {2, 1'000'000, "usdt"}};
+    const int64_t id = *store.AddRaffle(r);
+    // Joins interleaved across users, as they arrive.
+    for (size_t j = 0; j < 6; ++j)
+      for (int u = 0; u < kPlayers; ++u)
+        if (j < players[u].joins.size()) ASSERT_TRUE(store.AddEntry(id, lids[u], players[u].joins[j], 0, now - 600));
+  }
+  std::mt19937_64 rng(20270315);
+  UniformSource seeded = [&](uint64_t bound) { return std::uniform_int_distribution<uint64_t>(0, bound - 1)(rng); };
+  ASSERT_EQ(store.DrawEnded(now, seeded).size(), static_cast<size_t>(kDraws));
+
+  std::map<std::string, int> index;
+  for (int u = 0; u < kPlayers; ++u) index[players[u].masked] = u;
+  std::map<int64_t, std::pair<int, int>> byRaffle;  // raffle -> (first, second) winner
+  for (const WinnerRow& w : store.LatestWinners(10 * kDraws)) {
+    ASSERT_TRUE(index.count(w.masked_email)) << w.masked_email;
+    auto& pair = byRaffle.try_emplace(w.raffle_id, -1, -1).first->second;
+    (w.prize_rank == 1 ? pair.first : pair.second) = index[w.masked_email];
+  }
+  ASSERT_EQ(byRaffle.size(), static_cast<size_t>(kDraws));
+  int counts[kPlayers][kPlayers] = {};
+  for (const auto& [raffle, pair] : byRaffle) {
+    ASSERT_GE(pair.first, 0);
+    ASSERT_GE(pair.second, 0);
+    ASSERT_NE(pair.first, pair.second) << "raffle " << raffle;
+    ++counts[pair.first][pair.second];
+  }
+  double chi2 = 0;
+  for (int a = 0; a < kPlayers; ++a)
+    for (int b = 0; b < kPlayers; ++b) {
+      if (a == b) continue;
+      const double expected = kDraws * weight[a] / total * weight[b] / (total - weight[a]);
+      chi2 += (counts[a][b] - expected) * (counts[a][b] - expected) / expected;
+    }
+  // Twelve cells, eleven degrees of freedom: 31.26 is the 0.1 % tail.
+  EXPECT_LT(chi2, 31.26) << ::testing::PrintToString(counts);
 }
 
 TEST(DrawFairnessTest, PrizesGoToDistinctRowsInPrizeOrder) {
@@ -289,6 +391,142 @@ TEST_F(DrawTest, MyRafflesAndWinnerListsShowResultsWithMaskedAddresses) {
   EXPECT_NE(panel.dump().find("***@example.com"), std::string::npos);
   EXPECT_EQ(panel.dump().find("annabel@"), std::string::npos);
   EXPECT_EQ(panel.dump().find("bo@"), std::string::npos);
+}
+
+// The end is the first second a join is refused, on both join paths; a raffle a pass has drawn
+// (another process, with a clock a little behind) is refused even before its end.
+TEST_F(DrawTest, BothJoinPathsRefuseFromTheEndsSecondAndAfterTheDraw) {
+  UserRecord u = AddUser("joiner@example.com", "pw", 100);
+  int64_t list = Raffle("List", 0, 60, {{1, 1'000'000, "usdt"}});
+  int64_t daily = Raffle("Daily", 1, 60, {{1, 1'000'000, "usdt"}});
+  auto joinList = [&] {
+    return Post("join_raffle.php", {{"raffle_id", std::to_string(list)}, {"tickets", "1"}, {"lid", u.lid}});
+  };
+  const int64_t end = now_ + 60;
+  struct Case {
+    const char* why;
+    int64_t at;
+    bool drawnFirst;
+    bool joins;
+  } cases[] = {
+      {"the last second before the end", end - 1, false, true},
+      {"the end itself", end, false, false},
+      {"after the end", end + 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    now_ = c.at;
+    Reply l = joinList();
+    Reply p = Join(daily, u, "1");
+    EXPECT_EQ(l.status, 200);
+    EXPECT_EQ(l.Json(), c.joins ? json({{"status", "success"}, {"message", "Joined"}})
+                                : json({{"status", "error"}, {"message", "This raffle has ended."}}));
+    EXPECT_EQ(p.status, c.joins ? 200 : 409) << p.body;
+    EXPECT_EQ(p.Json()["message"], c.joins ? "Joined" : "This raffle has ended.");
+  }
+  EXPECT_EQ(server_->UserTickets(u.lid), 98);
+
+  // Drawn by a pass whose clock ran ahead of this server's.
+  int64_t early = Raffle("Drawn early", 0, 30, {{1, 1'000'000, "usdt"}});
+  now_ = end + 20;
+  ASSERT_EQ(server_->store().DrawEnded(end + 40).size(), 1u);
+  EXPECT_EQ(Post("join_raffle.php", {{"raffle_id", std::to_string(early)}, {"tickets", "1"}, {"lid", u.lid}}).Json(),
+            json({{"status", "error"}, {"message", "This raffle has ended."}}));
+  EXPECT_EQ(server_->UserTickets(u.lid), 98);
+  for (int64_t id : {list, daily, early})
+    for (const auto& [entry, result] : server_->store().EntryResults(id)) EXPECT_NE(result, "processing") << id;
+}
+
+// Joins on both paths from several threads while raffles' ends pass one after another and draw
+// passes run: every entry written gets a result, and the tickets spent are the entries written.
+TEST(JoinAcrossTheEndTest, NoEntryLandsAfterTheDraw) {
+  const fs::path dir = fs::temp_directory_path() / ("kestrova-join-end-" + RandomHexToken(6));
+  fs::create_directories(dir);
+  struct RemoveDir {
+    fs::path path;
+    ~RemoveDir() { fs::remove_all(path); }
+  } removeDir{dir};  // also when an assertion ends the test early; after the store has closed
+  constexpr int kThreads = 8;
+  constexpr int kRaffles = 10;  // half on each join path, ending 10 s apart
+  constexpr int64_t kTickets = 100000;
+  // The virtual clock: the drawer moves it one second on after every few joins, then runs a pass.
+  const int64_t start = kTestStart;
+  std::atomic<int64_t> now{start};
+  const std::function<int64_t()> clock = [&] { return now.load(); };
+  std::atomic<int64_t> attempts{0};
+  {
+    Store store;
+    ASSERT_TRUE(store.Open((dir / "end.sqlite").string()).ok);
+    std::vector<UserRecord> users;
+    for (int i = 0; i < kThreads; ++i) {
+      NewUser nu;
+      nu.email = "user" + std::to_string(i) + "@example.com";
+      nu.password_hash = "x";
+      nu.tickets = kTickets;
+      users.push_back(*store.AddUser(nu));
+    }
+    std::vector<int64_t> raffles;
+    for (int k = 0; k < kRaffles; ++k) {
+      NewRaffle r;
+      r.name = "R" + std::to_string(k);
+      r.start_at = start - 3600;
+      r.end_at = start + 10 * (k + 1);
+      r.recurrence_rule = k % 2 == 0 ? 0 : 1 + k % 3;  // odd ones periodic: the panel's path
+      r.prizes = {{1, 1'000'000, "usdt"}, {2, 1'000'000, "usdt"}};
+      raffles.push_back(*store.AddRaffle(r));
+    }
+
+    std::atomic<int64_t> joined{0};
+    std::atomic<int> sawEveryEnd{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        const UserRecord& u = users[t];
+        std::vector<bool> ended(kRaffles, false);
+        for (int left = kRaffles; left > 0;) {
+          for (int k = 0; k < kRaffles; ++k) {
+            if (ended[k]) continue;
+            std::string status, message;
+            if (k % 2 == 0) {
+              JoinOutcome o = store.Join(raffles[k], 1, u.lid, clock);
+              status = o.status, message = o.message;
+            } else {
+              PeriodicJoinOutcome o = store.JoinPeriodic(raffles[k], u.email, u.lid, 1, clock);
+              status = o.status, message = o.message;
+            }
+            joined += status == "success";
+            ++attempts;
+            if (message == "This raffle has ended.") ended[k] = true, --left;
+          }
+        }
+        ++sawEveryEnd;
+      });
+    }
+    std::thread drawer([&] {
+      std::set<int64_t> drawn;
+      while (drawn.size() < kRaffles) {
+        const int64_t seen = attempts.load();
+        while (attempts.load() < seen + kThreads && sawEveryEnd.load() < kThreads) std::this_thread::yield();
+        ++now;
+        for (const DrawSummary& d : store.DrawEnded(clock())) drawn.insert(d.raffle_id);
+      }
+    });
+    drawer.join();
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(sawEveryEnd.load(), kThreads);
+
+    int64_t spent = 0, entries = 0;
+    for (const UserRecord& u : users) spent += kTickets - store.FindUserByLid(u.lid)->tickets;
+    for (int64_t id : raffles) {
+      entries += store.EntryCount(id);
+      int64_t processing = 0;
+      for (const auto& [entry, result] : store.EntryResults(id)) processing += result == "processing";
+      EXPECT_EQ(processing, 0) << "raffle " << id;
+    }
+    EXPECT_GT(joined.load(), 0);
+    EXPECT_EQ(entries, joined.load());
+    EXPECT_EQ(spent, joined.load());
+  }
 }
 
 TEST(MaskEmailTest, KeepsTheStartOfTheLocalPartAndTheDomain) {

@@ -195,6 +195,39 @@ TEST_F(MinigameTest, TheAdBonusRepeatsTheLatestRunOnceAndTrustsOnlyTheSignedLid)
   EXPECT_EQ(Tickets(), 5 + 2 + 2 + 1);
 }
 
+// The app asks for the bonus of the run it just submitted. When that run's score was refused, the
+// bonus is refused too, although the run before it had the same tickets and is recent.
+TEST_F(MinigameTest, TheAdBonusOfARefusedScoreIsRefused) {
+  struct Step {
+    int64_t advance;
+    int64_t score;
+    int status;
+  };
+  struct Case {
+    const char* why;
+    std::vector<Step> runs;  // the last one is refused
+    int64_t bonus;
+  } cases[] = {
+      {"faster than play allows", {{61, 250, 200}, {1, 250, 422}}, 2},
+      {"a fifth run within a minute", {{61, 100, 200}, {5, 100, 200}, {5, 100, 200}, {5, 100, 200}, {5, 100, 429}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    for (const Step& r : c.runs) {
+      now_ += r.advance;
+      ASSERT_EQ(Submit(Run(r.score)).status, r.status);
+    }
+    const int64_t before = Tickets();
+    EXPECT_EQ(Bonus(c.bonus).status, 409);
+    EXPECT_EQ(Tickets(), before);
+  }
+  EXPECT_EQ(History("minigame_ad_bonus"), 0);
+  // The next accepted run has its bonus.
+  now_ += 61;
+  ASSERT_EQ(Submit(Run(100)).status, 200);
+  EXPECT_EQ(Bonus(1).status, 200);
+}
+
 TEST_F(MinigameTest, TheUnsignedTicketUpdateIsRefusedAndChangesNothing) {
   Reply r = PostJson("updateTickets.php", json{{"email", "player@example.com"}, {"lid", user.lid}, {"ticket", 1000}}.dump());
   EXPECT_EQ(r.status, 403);

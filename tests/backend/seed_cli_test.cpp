@@ -29,16 +29,18 @@ class DemoSeedTest : public BackendTest {
   void Configure(ServerOptions& o) override { o.seed_path = DemoSeed(); }
 };
 
+// The figures of the demo accounts' table in backend/README.md, as the first screen shows them.
 TEST_F(DemoSeedTest, DemoAccountsSignInAndSeeTheirProfile) {
   struct Account {
     const char* email;
     const char* password;
     const char* lid;
     int tickets;
+    double balance;
   } accounts[] = {
-      {"ayla@demo.kestrova.test", "Ayla2027demo", "a3f19c07d2e84b6f5c1e9a20", 40},
-      {"mert@demo.kestrova.test", "Mert7demoPass", "7c2e5b9a14d06f38e2b1c9d4", 150},
-      {"zeynep@demo.kestrova.test", "Zeynep9demoQ", "e91d4a6c3b7f20858d1e6c5a", 5},
+      {"ayla@demo.kestrova.test", "Ayla2027demo", "a3f19c07d2e84b6f5c1e9a20", 40, 112.5},
+      {"mert@demo.kestrova.test", "Mert7demoPass", "7c2e5b9a14d06f38e2b1c9d4", 150, 3},
+      {"zeynep@demo.kestrova.test", "Zeynep9demoQ", "e91d4a6c3b7f20858d1e6c5a", 5, 0.1235},
   };
   for (const Account& a : accounts) {
     EXPECT_EQ(Post("login.php", {{"email", a.email}, {"password", a.password}}).Json(),
@@ -46,11 +48,12 @@ TEST_F(DemoSeedTest, DemoAccountsSignInAndSeeTheirProfile) {
         << a.email;
     json p = Post("get_user_data.php", {{"email", a.email}, {"lid", a.lid}}).Json();
     EXPECT_EQ(p["status"], "success");
-    EXPECT_EQ(p["ticket"], a.tickets);
+    EXPECT_EQ(p["ticket"], a.tickets) << a.email;
+    EXPECT_EQ(p["balance"], a.balance) << a.email;
   }
-  EXPECT_EQ(Post("get_user_data.php", {{"email", "zeynep@demo.kestrova.test"}, {"lid", "e91d4a6c3b7f20858d1e6c5a"}})
-                .Json()["balance"],
-            0.1235);
+  auto banned = server_->store().FindUserByEmail("banned@demo.kestrova.test");
+  EXPECT_EQ(banned->tickets, 10);
+  EXPECT_EQ(banned->balance_micro, 1'000'000);
   // The banned demo account and the banned demo device.
   EXPECT_EQ(Post("isBanned.php", {{"email", "banned@demo.kestrova.test"},
                                   {"lid", "0b4d7e2a9c6f13e85a2d7c1b"},
@@ -67,6 +70,14 @@ TEST_F(DemoSeedTest, DemoAccountsSignInAndSeeTheirProfile) {
 }
 
 TEST_F(DemoSeedTest, DemoRafflesCoverOpenNearlyFullEndedAndPeriodic) {
+  // The ended raffle was drawn with the seed, before any request ran a draw pass.
+  std::vector<WinnerRow> winners = server_->store().LatestWinners(10);
+  ASSERT_EQ(winners.size(), 1u);
+  EXPECT_EQ(winners[0].raffle_name, "New Year Raffle");
+  EXPECT_EQ(winners[0].masked_email, "ay***@demo.kestrova.test");
+  EXPECT_EQ(winners[0].amount_micro, 100'000'000);
+  EXPECT_EQ(winners[0].won_at, now_.load());
+
   json list = Get("get_active_raffles.php").Json();
   std::map<std::string, json> byName;
   for (const json& r : list["raffles"]) byName[r["name"]] = r;
@@ -105,6 +116,12 @@ TEST(SeedTest, ErrorsNameTheFileAndTheProblem) {
       {"{\"raffles\": [{\"name\": \"R\", \"end_time\": \"tomorrow\"}]}", "end_time"},
       {"{\"users\": [{\"email\": \"a@b.c\", \"password\": \"x\", \"balance\": \"1.2345678\"}]}", "balance"},
       {"{\"users\": [{\"email\": \"a@b.c\", \"password\": \"x\", \"referred_by\": \"NOPE\"}]}", "NOPE"},
+      {"{\"raffles\": [{\"name\": \"Lucky\", \"ends_in_seconds\": 60, \"prizes\": [{\"rank\": 1, \"amount\": 1, "
+       "\"type\": \"tickets\"}, {\"rank\": 2, \"amount\": 5, \"type\": \"coins\"}]}]}",
+       "raffle Lucky: prize 2 has type \"coins\"; a prize type is \"usdt\", \"ticket\" or \"tickets\""},
+      {"{\"raffles\": [{\"name\": \"Loud\", \"ends_in_seconds\": 60, \"prizes\": [{\"rank\": 1, \"amount\": 1, "
+       "\"type\": \"USDT\"}]}]}",
+       "raffle Loud: prize 1 has type \"USDT\""},
   };
   for (const Case& c : cases) {
     Store store;
