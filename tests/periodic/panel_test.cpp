@@ -125,6 +125,21 @@ TEST_F(PanelTest, ARowCountsDownThroughItsFinalMinuteToItsEnd) {
   EXPECT_EQ(prefs().GetString("last_known_raffle_id_daily"), "44");
 }
 
+// The thresholds compare the exact time left: 60 s is the final minute, 0 s is ended.
+TEST_F(PanelTest, ExactlySixtySecondsLeftShowTheFinalCountdown) {
+  const std::pair<double, const char*> cases[] = {
+      {61, "timer 00:01:01 join"}, {60, "final 60s"}, {1, "final 1s"}, {0, "waiting"}};
+  for (const auto& [left, shown] : cases) {
+    SCOPED_TRACE(left);
+    Restart();
+    // The clock stands on a whole second, so the stored end leaves exactly `left` seconds.
+    ASSERT_EQ(clock.UtcMicros() % 1000000, 0);
+    OpenPanel({{"daily", {{"id", 41}, {"end_time", EndIn(left)}}}});
+    ASSERT_EQ(ReadServerDateTime(prefs().GetString("raffle_daily_end")), clock.UtcMicros() + int64_t(left * 1e6));
+    EXPECT_EQ(State(daily), shown);
+  }
+}
+
 TEST_F(PanelTest, AHiddenPanelChangesNoRowAndWritesNoKey) {
   CombinedRaffleManager* m = OpenPanel({{"daily", {{"id", 41}, {"end_time", EndIn(90)}}}});
   m->rafflePanel->SetActive(false);

@@ -159,21 +159,25 @@ class PeriodicTest : public AppFixture {
     Step(0);
     return t;
   }
+  // A sound manager with the popup clips and, when asked, a profile component; inside a build.
+  void AddSoundsAndProfile(bool withProfile) {
+    GameObject* sounds = Node(*engine, Canvas(), "Sounds", {});
+    auto* sm = sounds->AddComponent<SoundManager>();
+    sm->sfxSource = sounds->AddComponent<AudioSource>();
+    sm->popupDefault = SoundClips::PopupDefault();
+    sm->popupInfo = SoundClips::PopupInfo();
+    sm->popupWarning = SoundClips::PopupWarning();
+    sm->popupSuccess = SoundClips::PopupSuccess();
+    if (withProfile) {
+      auto* profile = Node(*engine, Canvas(), "Profile", {})->AddComponent<userDataScript>();
+      profile->ticketText = Label(*engine, Canvas(), "ProfileTickets", "", {});
+    }
+  }
   // The join popup with a sound manager and, when asked, a profile component.
   RaffleParticipationUI* BuildPopup(bool withProfile) {
     RaffleParticipationUI* p = nullptr;
     engine->Build([&] {
-      GameObject* sounds = Node(*engine, Canvas(), "Sounds", {});
-      auto* sm = sounds->AddComponent<SoundManager>();
-      sm->sfxSource = sounds->AddComponent<AudioSource>();
-      sm->popupDefault = SoundClips::PopupDefault();
-      sm->popupInfo = SoundClips::PopupInfo();
-      sm->popupWarning = SoundClips::PopupWarning();
-      sm->popupSuccess = SoundClips::PopupSuccess();
-      if (withProfile) {
-        auto* profile = Node(*engine, Canvas(), "Profile", {})->AddComponent<userDataScript>();
-        profile->ticketText = Label(*engine, Canvas(), "ProfileTickets", "", {});
-      }
+      AddSoundsAndProfile(withProfile);
       GameObject* join = Node(*engine, Canvas(), "JoinPopup", {});
       join->SetActive(false);
       p = Node(*engine, Canvas(), "Participation", {})->AddComponent<RaffleParticipationUI>();
