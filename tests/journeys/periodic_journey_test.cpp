@@ -161,5 +161,42 @@ TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
   EXPECT_EQ(TextOf(panel + "RafflePanel/DailyRow/EntryTxt"), "(0 participated)");
 }
 
+// The user closes the periodic panel while it waits, first for the user count, then for a join,
+// and opens it again: the panel loads, and the join's result and tickets are there.
+TEST_F(PeriodicJourney, ThePanelClosedWhileItWaitsWorksWhenOpenedAgain) {
+  LoadScene("BootScene");
+  ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "MainScene"; }));
+  ASSERT_TRUE(Settle());
+  const std::string panel = "Canvas/PeriodicRaffles/";
+
+  // Closed in the frame that asked for the user count: its reply comes to a closed panel.
+  ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
+  Step();
+  ASSERT_TRUE(Press(panel + "CloseBtn"));
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(Object(panel + "LoadingPanel")->activeSelf());
+  ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
+  ASSERT_TRUE(RunUntil([&] { return Shown(panel + "RafflePanel") && !Shown(panel + "LoadingPanel"); }));
+  ASSERT_TRUE(Settle());
+  Step();
+  EXPECT_TRUE(Shown(panel + "RafflePanel/DailyRow/TimerTxt"));
+  EXPECT_EQ(TextOf(panel + "RafflePanel/DailyRow/EntryTxt"), "(0 participated)");
+
+  // Closed right after confirming a join of two tickets.
+  ASSERT_TRUE(Press(panel + "RafflePanel/DailyRow/JoinBtn"));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Press(panel + "JoinPopup/Box/PlusBtn"));
+  ASSERT_TRUE(Press(panel + "JoinPopup/Box/ParticipateBtn"));
+  ASSERT_TRUE(Press(panel + "ConfirmPopup/Box/ConfirmBtn"));
+  ASSERT_TRUE(Press(panel + "CloseBtn"));
+  ASSERT_TRUE(RunUntil([&] { return TextOf("Canvas/Header/TicketText") == "148"; }));
+  EXPECT_EQ(backend->UserTickets(kLid), 148);
+  ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
+  ASSERT_TRUE(Settle());
+  Step();
+  EXPECT_TRUE(Shown(panel + "ResultBox"));
+  EXPECT_EQ(TextOf(panel + "ResultBox/Box/ResultTxt"), "Joined Raffle Successfully!");
+  EXPECT_EQ(TextOf(panel + "RafflePanel/DailyRow/EntryTxt"), "(2 participated)");
+}
+
 }  // namespace
 }  // namespace kestrova::testing
