@@ -41,6 +41,13 @@ class PeriodicJourney : public BackendJourney {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
+  // Opens the periodic panel from home and waits until it has loaded.
+  void OpenPanel() {
+    ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
+    ASSERT_TRUE(RunUntil([&] { return Shown(kPanel + "RafflePanel") && !Shown(kPanel + "LoadingPanel"); }));
+    ASSERT_TRUE(Settle());
+    Step();
+  }
   // The rows (or cards) of a list, each as its labels' texts joined by "|".
   std::vector<std::string> Rows(const std::string& content, std::initializer_list<const char*> names) const {
     std::vector<std::string> out;
@@ -56,6 +63,7 @@ class PeriodicJourney : public BackendJourney {
   }
 
   fs::path dir;
+  const std::string kPanel = "Canvas/PeriodicRaffles/";
 };
 
 TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
@@ -70,10 +78,7 @@ TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
 
   // The panel opens: the demo has more than a hundred users.
   const std::string panel = "Canvas/PeriodicRaffles/";
-  ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
-  ASSERT_TRUE(RunUntil([&] { return Shown(panel + "RafflePanel") && !Shown(panel + "LoadingPanel"); }));
-  ASSERT_TRUE(Settle());
-  Step();
+  ASSERT_NO_FATAL_FAILURE(OpenPanel());
   EXPECT_FALSE(Shown(panel + "LockedPanel"));
   EXPECT_TRUE(Shown(panel + "RafflePanel/DailyRow/TimerTxt"));
   EXPECT_EQ(TextOf(panel + "RafflePanel/DailyRow/EntryTxt"), "(0 participated)");
@@ -153,10 +158,7 @@ TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
   ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "mainScene"; }));
   ASSERT_TRUE(Settle());
   EXPECT_NE(prefs().GetString("raffle_daily_id"), dailyId);
-  ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
-  ASSERT_TRUE(RunUntil([&] { return Shown(panel + "RafflePanel") && !Shown(panel + "LoadingPanel"); }));
-  ASSERT_TRUE(Settle());
-  Step();
+  ASSERT_NO_FATAL_FAILURE(OpenPanel());
   EXPECT_TRUE(Shown(panel + "RafflePanel/DailyRow/TimerTxt"));
   EXPECT_EQ(TextOf(panel + "RafflePanel/DailyRow/EntryTxt"), "(0 participated)");
 }
@@ -175,10 +177,7 @@ TEST_F(PeriodicJourney, ThePanelClosedWhileItWaitsWorksWhenOpenedAgain) {
   ASSERT_TRUE(Press(panel + "CloseBtn"));
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(Object(panel + "LoadingPanel")->activeSelf());
-  ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
-  ASSERT_TRUE(RunUntil([&] { return Shown(panel + "RafflePanel") && !Shown(panel + "LoadingPanel"); }));
-  ASSERT_TRUE(Settle());
-  Step();
+  ASSERT_NO_FATAL_FAILURE(OpenPanel());
   EXPECT_TRUE(Shown(panel + "RafflePanel/DailyRow/TimerTxt"));
   EXPECT_EQ(TextOf(panel + "RafflePanel/DailyRow/EntryTxt"), "(0 participated)");
 

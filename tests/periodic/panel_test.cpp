@@ -239,18 +239,7 @@ TEST_F(PanelTest, TheUnlockTextsFollowTheCountAndTheWeeklyButtonShowsWhenUnlocke
     SCOPED_TRACE(c.reply);
     Restart();
     server.On("GET", kUserCount, Reply::Json(c.reply, c.status));
-    CountController* cc = nullptr;
-    engine->Build([&] {
-      cc = Node(*engine, Canvas(), "Count", {})->AddComponent<CountController>();
-      cc->dailyInfoText = Label(*engine, Canvas(), "DailyInfo", "scene text", {});
-      cc->weeklyInfoText = Label(*engine, Canvas(), "WeeklyInfo", "scene text", {});
-      cc->dailyCounterText = Label(*engine, Canvas(), "DailyCounter", "7", {});
-      cc->weeklyCounterText = Label(*engine, Canvas(), "WeeklyCounter", "7", {});
-      cc->dailyButton = MakeButton(*engine, Canvas(), "DailyButton", "Daily", {});
-      cc->weeklyButton = MakeButton(*engine, Canvas(), "WeeklyButton", "Weekly", {});
-      cc->weeklyButton->gameObject().SetActive(false);
-    });
-    Step(0);
+    CountController* cc = BuildCountController(/*weeklyHidden=*/true);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(cc->dailyInfoText->text, c.dailyInfo);
     EXPECT_EQ(cc->weeklyInfoText->text, c.weeklyInfo);

@@ -159,6 +159,22 @@ class PeriodicTest : public AppFixture {
     Step(0);
     return t;
   }
+  // The split form's unlock texts: labels reading "scene text", counters reading "7".
+  CountController* BuildCountController(bool weeklyHidden = false) {
+    CountController* cc = nullptr;
+    engine->Build([&] {
+      cc = Node(*engine, Canvas(), "Count", {})->AddComponent<CountController>();
+      cc->dailyInfoText = Label(*engine, Canvas(), "DailyInfo", "scene text", {});
+      cc->weeklyInfoText = Label(*engine, Canvas(), "WeeklyInfo", "scene text", {});
+      cc->dailyCounterText = Label(*engine, Canvas(), "DailyCounter", "7", {});
+      cc->weeklyCounterText = Label(*engine, Canvas(), "WeeklyCounter", "7", {});
+      cc->dailyButton = MakeButton(*engine, Canvas(), "DailyButton", "Daily", {});
+      cc->weeklyButton = MakeButton(*engine, Canvas(), "WeeklyButton", "Weekly", {});
+      if (weeklyHidden) cc->weeklyButton->gameObject().SetActive(false);
+    });
+    Step(0);
+    return cc;
+  }
   // A sound manager with the popup clips and, when asked, a profile component; inside a build.
   void AddSoundsAndProfile(bool withProfile) {
     GameObject* sounds = Node(*engine, Canvas(), "Sounds", {});

@@ -219,20 +219,7 @@ TEST_F(ReopenTest, TheSplitFormAsksAgainWhatHidingCutOff) {
          EXPECT_TRUE(On(daily.join));
        }},
       {"the unlock texts' user count", kUserCount,
-       [&]() -> Component* {
-         CountController* cc = nullptr;
-         engine->Build([&] {
-           cc = Node(*engine, Canvas(), "Count", {})->AddComponent<CountController>();
-           cc->dailyInfoText = Label(*engine, Canvas(), "DailyInfo", "scene text", {});
-           cc->weeklyInfoText = Label(*engine, Canvas(), "WeeklyInfo", "scene text", {});
-           cc->dailyCounterText = Label(*engine, Canvas(), "DailyCounter", "", {});
-           cc->weeklyCounterText = Label(*engine, Canvas(), "WeeklyCounter", "", {});
-           cc->dailyButton = MakeButton(*engine, Canvas(), "DailyButton", "Daily", {});
-           cc->weeklyButton = MakeButton(*engine, Canvas(), "WeeklyButton", "Weekly", {});
-         });
-         Step(0);
-         return cc;
-       },
+       [&]() -> Component* { return BuildCountController(); },
        [&] {
          auto* cc = engine->FindObjectOfType<CountController>();
          EXPECT_EQ(cc->dailyInfoText->text, "Daily raffle is now unlocked!");
