@@ -45,7 +45,8 @@ Task WinnersPanelManager::FetchWinners() {
   auto tree = ParseJson(reply.body);
   const Json* winners = tree ? JsonMember(*tree, "winners") : nullptr;
   const bool listed = winners && winners->is_array() && !winners->empty();
-  ShowListState(listStateText, listed ? "" : kNoWinnersText);
+  // A body that is no JSON at all (an error page) is a list that could not be loaded.
+  ShowListState(listStateText, listed ? "" : tree ? kNoWinnersText : kListLoadFailedText);
   if (!contentParent) co_return;
   // Rows of an earlier enabling (or an earlier reply) go; a reply without winners leaves none.
   for (GameObject* row : contentParent->children()) engine().Destroy(row);

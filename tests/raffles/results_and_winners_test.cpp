@@ -335,10 +335,12 @@ TEST_F(WinnersPanelTest, EachEnablingReplacesTheRows) {
   Enable(panel);
   EXPECT_TRUE(Rows({"EmailTxt"}).empty());
   EXPECT_EQ(ListState(), kNoWinnersText);
-  server.Reset();
-  server.On("GET", kPanel, Reply::Dropped());
-  Enable(panel);
-  EXPECT_EQ(ListState(), kListLoadFailedText);
+  for (Reply failed : {Reply::Dropped(), Reply::Text("<html>Bad gateway</html>")}) {
+    server.Reset();
+    server.On("GET", kPanel, failed);
+    Enable(panel);
+    EXPECT_EQ(ListState(), kListLoadFailedText);
+  }
 }
 
 // The winners scene with the server down does not claim that nobody has won; with the server up
