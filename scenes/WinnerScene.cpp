@@ -47,14 +47,16 @@ void BuildWinnerScene(Engine& e) {
   ButtonLabel(panelButton)->fontSize = 18;
   Button* previous = MakeButton(e, area, "PreviousPage", "▲", {380, 2, 56, 32}, palette::kSecondary);
   Button* next = MakeButton(e, area, "NextPage", "▼", {444, 2, 56, 32}, palette::kSecondary);
-  // Where the first card goes; the cards cover it once there are any.
-  Label(e, area, "EmptyTxt", "No winners yet.", {0, 60, kCardWidth, 48}, 18, palette::kMuted);
+  // Where the first card goes: no winners yet, or the list could not be loaded.
+  Text* listState = Label(e, area, "ListStateText", "", {0, 60, kCardWidth, 48}, 18, palette::kMuted);
+  listState->gameObject().SetActive(false);
   GameObject* content =
       ScrollingRows(e, area, "ListView", {0, 44, kCardWidth, 7 * (kCardHeight + 8)}, kCardHeight, 8, previous, next);
 
   auto* latest = Node(e, canvas, "WinnerListManager", {})->AddComponent<WinnerListManager>();
   latest->winnerCardPrefab = WinnerCard;
   latest->contentParent = content;
+  latest->listStateText = listState;
 
   // The panel covers the screen above the navigation bar; its manager sits on it, so each
   // opening enables the manager and fetches afresh.
@@ -65,8 +67,11 @@ void BuildWinnerScene(Engine& e) {
   Button* rowsNext = MakeButton(e, panel, "NextPage", "▼", {424, 84, 56, 32}, palette::kSecondary);
   GameObject* rows = ScrollingRows(e, panel, "ListView", {20, 128, 460, 10 * (kItemHeight + 4)}, kItemHeight, 4,
                                    rowsPrevious, rowsNext);
+  Text* rowsState = Label(e, panel, "ListStateText", "", {20, 200, 460, 48}, 18, palette::kMuted);
+  rowsState->gameObject().SetActive(false);
   auto* winners = panel->AddComponent<WinnersPanelManager>();
   winners->contentParent = rows;
+  winners->listStateText = rowsState;
   winners->winnerItemPrefab = WinnerRow;
   panelButton->onClick.Bind([panel] { panel->SetActive(true); });
 }

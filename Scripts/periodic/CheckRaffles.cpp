@@ -1,5 +1,7 @@
 #include "Scripts/periodic/CheckRaffles.h"
 
+#include <algorithm>
+
 #include "Scripts/periodic/PeriodicRaffleCopy.h"
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/WidgetHelpers.h"
@@ -14,12 +16,34 @@ using namespace periodic;
 Ref<CheckRaffles> CheckRaffles::Instance;
 
 void CheckRaffles::Start() {
+  started_ = true;
   Instance = this;
   StartCoroutine(InitialRaffleSetup());
 }
 
+void CheckRaffles::OnEnable() {
+  if (!started_) return;
+  // Hiding stopped every task of this component with the request it waited for: the polls are
+  // gone from the record and start again where a stored raffle has ended (after the sync, when
+  // that was cut off too), a cut-off entry-count fetch runs again, and the cooldown resumes
+  // towards its end.
+  raffleCheckCoroutines.clear();
+  if (syncing_) {
+    StartCoroutine(InitialRaffleSetup());
+  } else {
+    for (const char* type : kTypes) CheckAndStartRaffleCheckIfExpired(type);
+  }
+  if (entryFetches_ > 0) {
+    entryFetches_ = 0;
+    StartCoroutine(FetchEntryCounts());
+  }
+  if (updateLocked) StartCoroutine(UnlockButtonAfterDelay(std::max(0.0, updateUnlockAt_ - engine().time())));
+}
+
 Task CheckRaffles::InitialRaffleSetup() {
+  syncing_ = true;
   HttpResponse reply = co_await SendRequest(BackendGet(BackendUrl("get_active_raffles.php"), false));
+  syncing_ = false;
   if (!reply.success) {
     LogWarning("Başlangıç raffle verisi alınamadı: " + reply.error);
   } else if (auto raffles = SuccessfulRaffles(reply.body); !raffles) {
@@ -77,7 +101,9 @@ Task CheckRaffles::CheckUntilNewRaffle(std::string raffleType) {
 }
 
 Task CheckRaffles::FetchEntryCounts() {
+  ++entryFetches_;
   HttpResponse reply = co_await SendRequest(BackendGet(BackendUrl("get_active_raffle_entries.php"), false));
+  entryFetches_ = std::max(0, entryFetches_ - 1);
   if (!reply.success) {
     LogWarning("API bağlantısı başarısız: " + reply.error);
     co_return;
@@ -99,6 +125,7 @@ void CheckRaffles::OnUpdateEntriesClicked() {
   if (updateLocked) return;
   updateLocked = true;
   if (updateButton) updateButton->interactable = false;
+  updateUnlockAt_ = engine().time() + cooldownSeconds;
   StartCoroutine(FetchEntryCounts());
   StartCoroutine(UnlockButtonAfterDelay(cooldownSeconds));
 }

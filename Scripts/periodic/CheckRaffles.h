@@ -1,7 +1,8 @@
 // The start-up sync of the periodic raffles: stores every listed type's current raffle, fetches
 // the entry counts, and for each type whose stored raffle has ended polls the server (every 60 s,
 // up to 10 times) until a raffle that is not the ended one is listed. It also owns an update
-// button for the entry counts with a cooldown.
+// button for the entry counts with a cooldown. Hidden and shown again, it starts again what its
+// stopped tasks left undone (the sync, the polls, the entry counts) and resumes the cooldown.
 #pragma once
 
 #include <map>
@@ -48,6 +49,7 @@ class CheckRaffles : public Component {
   float cooldownSeconds = 60;
 
   void Start() override;
+  void OnEnable() override;
 
   Task FetchEntryCounts();
   void OnUpdateEntriesClicked();
@@ -61,6 +63,11 @@ class CheckRaffles : public Component {
   void CheckAndStartRaffleCheckIfExpired(const std::string& raffleType);
   Task CheckUntilNewRaffle(std::string raffleType);
   Task UnlockButtonAfterDelay(double seconds);
+
+  bool started_ = false;
+  bool syncing_ = false;
+  int entryFetches_ = 0;
+  double updateUnlockAt_ = 0;  // game time at which the update cooldown ends
 };
 
 }  // namespace kestrova

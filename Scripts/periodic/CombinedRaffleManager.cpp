@@ -1,5 +1,6 @@
 #include "Scripts/periodic/CombinedRaffleManager.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "Scripts/periodic/PeriodicRaffleCopy.h"
@@ -26,15 +27,30 @@ CombinedRaffleManager::CombinedRaffleManager()
     : dailyEnd(kEarliestUtcMicros), weeklyEnd(kEarliestUtcMicros), monthlyEnd(kEarliestUtcMicros) {}
 
 void CombinedRaffleManager::Start() {
+  started_ = true;
   Instance = this;
   SetShown(loadingPanel, true);
   SetText(loadingText, "Loading raffles... Please wait.");
   StartCoroutine(CheckUserCountAndSetup());
 }
 
+void CombinedRaffleManager::OnEnable() {
+  if (!started_) return;
+  // Hiding stopped this component's tasks: the request each waited for is dropped, so a gate or
+  // sync that never ended starts again, as does a cut-off entry-count fetch; the update cooldown
+  // resumes towards its end. The countdown needs nothing: it reads the clock every frame.
+  if (!setupDone_) StartCoroutine(gatePassed_ ? InitialRaffleSetup() : CheckUserCountAndSetup());
+  if (ownEntryFetches_ > 0) {
+    ownEntryFetches_ = 0;
+    StartCoroutine(OwnEntryCounts());
+  }
+  if (updateLocked) StartCoroutine(UnlockButtonAfterDelay(std::max(0.0, updateUnlockAt_ - engine().time())));
+}
+
 Task CombinedRaffleManager::CheckUserCountAndSetup() {
   co_await FetchUserCount();
   if (userCount >= unlockThreshold) {
+    gatePassed_ = true;
     SetShown(lockedPanel, false);
     SetShown(rafflePanel, true);
     co_await InitialRaffleSetup();
@@ -43,6 +59,7 @@ Task CombinedRaffleManager::CheckUserCountAndSetup() {
     SetShown(lockedPanel, true);
     SetText(lockedMessageText, "Only " + std::to_string(unlockThreshold - userCount) + "/100 more users to go! ");
     SetShown(loadingPanel, false);
+    setupDone_ = true;
   }
 }
 
@@ -73,9 +90,10 @@ Task CombinedRaffleManager::InitialRaffleSetup() {
     lastDailyId = Prefs().GetString("raffle_daily_id", "");
     lastWeeklyId = Prefs().GetString("raffle_weekly_id", "");
     lastMonthlyId = Prefs().GetString("raffle_monthly_id", "");
-    StartCoroutine(FetchEntryCounts());
+    StartCoroutine(OwnEntryCounts());
   }
   SetShown(loadingPanel, false);
+  setupDone_ = true;
 }
 
 void CombinedRaffleManager::Update() {
@@ -154,7 +172,8 @@ void CombinedRaffleManager::OnUpdateEntriesClicked() {
   if (updateLocked) return;
   updateLocked = true;
   if (updateButton) updateButton->interactable = false;
-  StartCoroutine(FetchEntryCounts());
+  updateUnlockAt_ = engine().time() + cooldownSeconds;
+  StartCoroutine(OwnEntryCounts());
   StartCoroutine(UnlockButtonAfterDelay(cooldownSeconds));
 }
 
@@ -169,7 +188,13 @@ void CombinedRaffleManager::OnRefreshEntriesButtonClicked() {
     LogWarning("No internet connection.");
     return;
   }
-  StartCoroutine(FetchEntryCounts());
+  StartCoroutine(OwnEntryCounts());
+}
+
+Task CombinedRaffleManager::OwnEntryCounts() {
+  ++ownEntryFetches_;
+  co_await FetchEntryCounts();
+  ownEntryFetches_ = std::max(0, ownEntryFetches_ - 1);
 }
 
 void CombinedRaffleManager::OnInviteButtonClicked() {

@@ -1,6 +1,8 @@
 // The periodic raffle panel in one component: the user-count gate with its locked panel, the
 // sync of the stored copy, the per-frame countdown of the daily, weekly and monthly rows, the
 // entry counts with an update button (cooldown) and a refresh button, and the invite button.
+// Hidden and shown again, it picks up what its stopped tasks left undone: a gate or sync that
+// never ended, an entry-count fetch of its own, the update button's cooldown (from its end).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,7 @@ class CombinedRaffleManager : public Component {
 
   CombinedRaffleManager();
   void Start() override;
+  void OnEnable() override;
   void Update() override;
 
   Task FetchEntryCounts();
@@ -54,6 +57,14 @@ class CombinedRaffleManager : public Component {
   Task FetchUserCount();
   Task InitialRaffleSetup();
   Task UnlockButtonAfterDelay(double seconds);
+  // An entry-count fetch the panel starts itself, counted while it runs.
+  Task OwnEntryCounts();
+
+  bool started_ = false;
+  bool gatePassed_ = false;  // the count opened the panel
+  bool setupDone_ = false;   // the gate, and the sync it opened, have ended
+  int ownEntryFetches_ = 0;
+  double updateUnlockAt_ = 0;  // game time at which the update cooldown ends
 };
 
 // The text label a final-countdown object carries: on itself, else its first in the children.

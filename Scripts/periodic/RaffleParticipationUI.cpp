@@ -5,6 +5,7 @@
 #include "Scripts/feedback/SoundManager.h"
 #include "Scripts/periodic/CombinedRaffleManager.h"
 #include "Scripts/periodic/PeriodicRaffleCopy.h"
+#include "Scripts/raffles/JoinRequest.h"
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/InternetChecker.h"
 #include "Scripts/session/WidgetHelpers.h"
@@ -123,16 +124,20 @@ void RaffleParticipationUI::SendParticipation() {
   }
   SetShown(confirmPopup, false);
   SetText(joinRaffleTicketCount, "0");
-  StartCoroutine(SendRaffleJoinRequest(raffleId, selectedTickets));
+  SendRaffleJoinRequest(raffleId, selectedTickets);
 }
 
-Task RaffleParticipationUI::SendRaffleJoinRequest(int32_t id, int32_t tickets) {
+void RaffleParticipationUI::SendRaffleJoinRequest(int32_t id, int32_t tickets) {
   Form form;
   form.Add("raffle_id", id)
       .Add("email", Prefs().GetString("email", ""))
       .Add("lid", Prefs().GetString("lid", ""))
       .Add("ticket", tickets);
-  HttpResponse reply = co_await SendRequest(PostForm(BackendUrl("joinRaffle.php"), form));
+  SendJoinRequest<RaffleParticipationUI>(*this, PostForm(BackendUrl("joinRaffle.php"), form),
+                                         [](RaffleParticipationUI& p, const HttpResponse& reply) { p.OnJoinReply(reply); });
+}
+
+void RaffleParticipationUI::OnJoinReply(const HttpResponse& reply) {
   auto tree = ParseJsonObject(reply.body);
   const Json* status = tree ? JsonMember(*tree, "status") : nullptr;
   const Json* message = tree ? JsonMember(*tree, "message") : nullptr;
@@ -141,10 +146,9 @@ Task RaffleParticipationUI::SendRaffleJoinRequest(int32_t id, int32_t tickets) {
   if (reply.success && statusText == "success") {
     LogInfo("Katılım başarılı: " + reply.body);
     ShowResult(kSuccessText);
-    if (SoundManager::Instance) SoundManager::Instance->PlayPopupSound("default");
     RefreshProfile();
-    if (CombinedRaffleManager::Instance) StartCoroutine(CombinedRaffleManager::Instance->FetchEntryCounts());
-    co_return;
+    FinishResult("default", true);
+    return;
   }
   if (!reply.success)
     LogError("Katılım başarısız: " + reply.error);
@@ -152,8 +156,24 @@ Task RaffleParticipationUI::SendRaffleJoinRequest(int32_t id, int32_t tickets) {
     LogWarning("Katılım başarısız: " + (messageText.empty() ? reply.body : messageText));
   // A refusal names its reason; the profile refresh then shows the tickets the server holds.
   ShowResult(messageText.empty() ? kFailureText : messageText);
-  if (SoundManager::Instance) SoundManager::Instance->PlayPopupSound("warning");
   RefreshProfile();
+  FinishResult("warning", false);
+}
+
+void RaffleParticipationUI::FinishResult(const char* sound, bool fetchEntryCounts) {
+  resultSoundDue_ = sound;
+  entryCountsDue_ = entryCountsDue_ || fetchEntryCounts;
+  if (isActiveAndEnabled()) CompleteDueResult();
+}
+
+void RaffleParticipationUI::OnEnable() { CompleteDueResult(); }
+
+void RaffleParticipationUI::CompleteDueResult() {
+  if (!resultSoundDue_.empty() && SoundManager::Instance) SoundManager::Instance->PlayPopupSound(resultSoundDue_);
+  resultSoundDue_.clear();
+  if (entryCountsDue_ && CombinedRaffleManager::Instance)
+    StartCoroutine(CombinedRaffleManager::Instance->FetchEntryCounts());
+  entryCountsDue_ = false;
 }
 
 void RaffleParticipationUI::ShowResult(const std::string& text) {

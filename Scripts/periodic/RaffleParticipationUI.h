@@ -1,7 +1,9 @@
 // The periodic raffles' join popup: opened by a row's join button for the stored raffle of its
 // type, a ticket stepper between 0 and the stored ticket count, a confirmation, and the join
 // request. Only a reply whose status is "success" shows the success text; a refusal shows the
-// server's message, and the profile is refreshed either way.
+// server's message, and the profile is refreshed either way. The reply is handled when it comes,
+// even if the popup's object was hidden meanwhile (the server has spent the tickets by then);
+// the result box is then waiting when it is shown again, with its sound and the entry counts.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,7 @@ class RaffleParticipationUI : public Component {
   static constexpr const char* kFailureText = "Could not join the raffle. Please try again.";
 
   void Start() override;
+  void OnEnable() override;
 
   void JoinDailyRaffle();
   void JoinWeeklyRaffle();
@@ -65,9 +68,17 @@ class RaffleParticipationUI : public Component {
   void OpenConfirmPopup();
   void CloseConfirmPopup();
   void SendParticipation();
-  Task SendRaffleJoinRequest(int32_t id, int32_t tickets);
+  void SendRaffleJoinRequest(int32_t id, int32_t tickets);
+  void OnJoinReply(const HttpResponse& reply);
+  // The sound of a result, and after a join the panel's entry counts: at once when the popup is
+  // shown, else when it is shown again.
+  void FinishResult(const char* sound, bool fetchEntryCounts);
+  void CompleteDueResult();
   void ShowResult(const std::string& text);
   void RefreshProfile();
+
+  std::string resultSoundDue_;
+  bool entryCountsDue_ = false;
 };
 
 }  // namespace kestrova

@@ -32,7 +32,14 @@ void RaffleTimer::Start() {
   lastWeeklyId = Prefs().GetString(LastKnownKey("weekly"), "");
   lastMonthlyId = Prefs().GetString(LastKnownKey("monthly"), "");
   SaveLastKnownIds();
+  started_ = true;
   StartCoroutine(FetchUserCount());
+}
+
+void RaffleTimer::OnEnable() {
+  // The count's reply went with the stopped task; without it the daily and weekly rows would
+  // stay locked.
+  if (started_ && countPending_) StartCoroutine(FetchUserCount());
 }
 
 void RaffleTimer::SaveLastKnownIds() {
@@ -41,7 +48,9 @@ void RaffleTimer::SaveLastKnownIds() {
 }
 
 Task RaffleTimer::FetchUserCount() {
+  countPending_ = true;
   HttpResponse reply = co_await SendRequest(BackendGet(BackendUrl("get_user_count.php"), false));
+  countPending_ = false;
   if (!reply.success) {
     LogWarning("Failed to fetch user count: " + reply.error);
     co_return;
@@ -81,10 +90,20 @@ void RaffleTimer::UpdateRaffle(const char* type, int64_t& endTime, std::string& 
   TickRaffleRow(type, endTime, lastId, timerText, joinBtn, finalCountdown, waitingText, entryText);
 }
 
-void CountController::Start() { StartCoroutine(CheckUserCount()); }
+void CountController::Start() {
+  started_ = true;
+  StartCoroutine(CheckUserCount());
+}
+
+void CountController::OnEnable() {
+  // The count's reply went with the stopped task: ask again, or the texts never follow it.
+  if (started_ && checking_) StartCoroutine(CheckUserCount());
+}
 
 Task CountController::CheckUserCount() {
+  checking_ = true;
   HttpResponse reply = co_await SendRequest(BackendGet(BackendUrl("get_user_count.php"), false));
+  checking_ = false;
   if (!reply.success) {
     LogWarning("User count API failed: " + reply.error);
     co_return;

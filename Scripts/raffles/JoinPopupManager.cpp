@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "Scripts/feedback/SoundManager.h"
+#include "Scripts/raffles/JoinRequest.h"
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/MissionReporter.h"
 #include "Scripts/session/WidgetHelpers.h"
@@ -112,18 +113,24 @@ void JoinPopupManager::OnConfirmClicked() {
   if (entries < 1 || tickets < 1) return;
   SetInteractable(confirmBtn, false);
   SetText(joinStatusTxt, "");
-  StartCoroutine(JoinRaffleRequest(currentRaffle->id, tickets, currentRaffle->name));
+  JoinRaffleRequest(currentRaffle->id, tickets, currentRaffle->name);
 }
 
-Task JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std::string raffleName) {
+void JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std::string raffleName) {
   Form form;
   form.Add("raffle_id", raffleId).Add("tickets", tickets).Add("lid", Prefs().GetString("lid", ""));
-  HttpResponse reply = co_await SendRequest(BackendPostForm(BackendUrl("join_raffle.php"), form));
+  SendJoinRequest<JoinPopupManager>(*this, BackendPostForm(BackendUrl("join_raffle.php"), form),
+                                    [tickets, raffleName](JoinPopupManager& m, const HttpResponse& reply) {
+                                      m.OnJoinReply(reply, tickets, raffleName);
+                                    });
+}
+
+void JoinPopupManager::OnJoinReply(const HttpResponse& reply, int64_t tickets, const std::string& raffleName) {
   SetInteractable(confirmBtn, true);
   if (!reply.success) {
     LogError("❌ API Error: " + reply.error);
     SetText(joinStatusTxt, "❌ API Error: " + reply.error);
-    co_return;
+    return;
   }
   LogInfo("✅ API Response: " + reply.body);
   std::string error;
@@ -131,7 +138,7 @@ Task JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std:
   if (!response) {
     LogError("JSON parse error: " + error);
     SetText(joinStatusTxt, "JSON parse error: " + error);
-    co_return;
+    return;
   }
   if (response->status == "success") {
     LogInfo("🎉 Raffle joined successfully");
@@ -141,8 +148,16 @@ Task JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std:
     SetText(successMessageTxt,
             "Successfully joined \"" + raffleName + "\" with " + std::to_string(tickets) + " tickets!");
     SetShown(successPopup, true);
-    if (SoundManager::Instance) SoundManager::Instance->PlayPopupSound("default");
-    if (MissionReporter::Instance) StartCoroutine(MissionReporter::Instance->ReportAction("raffle", "", 1));
+    if (isActiveAndEnabled()) {
+      PlaySuccessSound();
+      if (MissionReporter::Instance) StartCoroutine(MissionReporter::Instance->ReportAction("raffle", "", 1));
+    } else {
+      // Hidden: the sound waits for the popup to be seen; the report runs on the reporter, which
+      // stays alive.
+      successSoundDue_ = true;
+      if (MissionReporter* reporter = MissionReporter::Instance.get(); reporter && reporter->isActiveAndEnabled())
+        reporter->StartCoroutine(reporter->ReportAction("raffle", "", 1));
+    }
   } else if (response->status == "banned") {
     LogWarning("❌ User is banned, cannot join raffle.");
     SetShown(bannedPanel, true);
@@ -150,6 +165,15 @@ Task JoinPopupManager::JoinRaffleRequest(int32_t raffleId, int64_t tickets, std:
     LogWarning("⚠️ Join failed: " + response->message);
     SetText(joinStatusTxt, "⚠️ Join failed: " + response->message);
   }
+}
+
+void JoinPopupManager::OnEnable() {
+  if (successSoundDue_) PlaySuccessSound();
+}
+
+void JoinPopupManager::PlaySuccessSound() {
+  successSoundDue_ = false;
+  if (SoundManager::Instance) SoundManager::Instance->PlayPopupSound("default");
 }
 
 void JoinPopupManager::ClosePopup() { SetShown(joinPopup, false); }

@@ -1,7 +1,9 @@
 // The join popup of the raffle list: a ticket stepper capped at the stored ticket balance, the
 // whole entries the chosen tickets buy, and the join request that spends only those entries'
 // tickets. On success it refreshes the profile and the list's counts, closes, shows the success
-// popup, plays the popup sound and reports the action to the mission reporter.
+// popup, plays the popup sound and reports the action to the mission reporter. The reply is
+// handled when it comes even if the popup's object was hidden meanwhile (the server has spent the
+// tickets by then); only its sound waits for the popup to be shown again.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +58,7 @@ class JoinPopupManager : public Component {
   Ref<Text> joinStatusTxt;
 
   void Start() override;
+  void OnEnable() override;
 
   // Opens the popup for a raffle of the list.
   void OpenPopup(std::shared_ptr<RaffleData> raffle);
@@ -69,8 +72,13 @@ class JoinPopupManager : public Component {
   // `raffleName` and `tickets` are those of the request sent: the success text names the raffle
   // and the tickets spent (whole entries times the cost), whatever the popup shows when the reply
   // comes.
-  Task JoinRaffleRequest(int32_t raffleId, int64_t tickets, std::string raffleName);
+  void JoinRaffleRequest(int32_t raffleId, int64_t tickets, std::string raffleName);
+  void OnJoinReply(const HttpResponse& reply, int64_t tickets, const std::string& raffleName);
   void ClosePopup();
+  void PlaySuccessSound();
+
+  // A success handled while the popup's object was hidden: its sound is still due.
+  bool successSoundDue_ = false;
 };
 
 }  // namespace kestrova

@@ -21,14 +21,14 @@ void SetChildText(GameObject* row, const char* name, const std::string& text) {
 MyRafflesScript::MyRafflesScript() : apiUrl(BackendUrl("get_user_raffles.php")) {}
 
 void MyRafflesScript::Start() {
-  ShowListState("");
+  started_ = true;
+  ShowListState(listStateText, "");
   StartCoroutine(GetRaffles());
 }
 
-void MyRafflesScript::ShowListState(const std::string& text) {
-  if (!listStateText) return;
-  listStateText->text = text;
-  listStateText->gameObject().SetActive(!text.empty());
+void MyRafflesScript::OnEnable() {
+  // Its reply went with the stopped task and no row came of it: fetch again.
+  if (started_ && loading_) StartCoroutine(GetRaffles());
 }
 
 void MyRafflesScript::SortRaffles(std::vector<MyRaffleEntry>& raffles) {
@@ -52,27 +52,29 @@ Task MyRafflesScript::GetRaffles() {
   const std::string lid = Prefs().GetString("lid", "");
   if (email.empty() || lid.empty()) {
     LogWarning("Email veya LID eksik.");
-    ShowListState(kErrorText);
+    ShowListState(listStateText, kErrorText);
     co_return;
   }
   Form form;
   form.Add("email", email).Add("lid", lid);
+  loading_ = true;
   HttpResponse reply = co_await SendRequest(BackendPostForm(apiUrl, form));
+  loading_ = false;
   if (!reply.success) {
     LogError("API error: " + reply.error);
-    ShowListState(kErrorText);
+    ShowListState(listStateText, kErrorText);
     co_return;
   }
   auto response = ReadRecord<MyRafflesResponse>(reply.body);
   const std::string status = response ? response->status : std::string();
   if (status != "success") {
     LogError("Server error: " + status);
-    ShowListState(kErrorText);
+    ShowListState(listStateText, kErrorText);
     co_return;
   }
   if (response->raffles.size() > kMaxRows) response->raffles.resize(kMaxRows);
   SortRaffles(response->raffles);
-  ShowListState(response->raffles.empty() ? kEmptyText : "");
+  ShowListState(listStateText, response->raffles.empty() ? kEmptyText : "");
   if (!raffleItemPrefab || !contentParent) co_return;
   for (const MyRaffleEntry& r : response->raffles) {
     GameObject* row = engine().Instantiate(raffleItemPrefab, contentParent.get());

@@ -1,10 +1,12 @@
 // My raffles: the raffles the signed-in user joined, fetched once when the scene starts, the
 // ones still being drawn first and then newest first, one row each with the entries and result.
+// A fetch cut off by hiding the list's object runs again when it is shown.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "Scripts/raffles/ListState.h"
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/ui.h"
@@ -41,7 +43,7 @@ class MyRafflesScript : public Component {
   static constexpr size_t kMaxRows = 500;
   // What the list area shows once a load has ended without rows.
   static constexpr const char* kEmptyText = "You have not joined any raffle yet.";
-  static constexpr const char* kErrorText = "Your raffles could not be loaded. Please try again later.";
+  static constexpr const char* kErrorText = kListLoadFailedText;
 
   MyRafflesScript();
 
@@ -55,6 +57,7 @@ class MyRafflesScript : public Component {
 
  public:
   void Start() override;
+  void OnEnable() override;
 
   // The order of the rows: "processing" (exactly) first, then newest `raffle_date` first; equal
   // entries keep the server's order.
@@ -65,7 +68,9 @@ class MyRafflesScript : public Component {
 
  private:
   Task GetRaffles();
-  void ShowListState(const std::string& text);
+
+  bool started_ = false;
+  bool loading_ = false;  // a fetch is on its way (still set when hiding cut it off)
 };
 
 }  // namespace kestrova

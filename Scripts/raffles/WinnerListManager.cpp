@@ -19,7 +19,16 @@ void SetChildText(GameObject* card, const char* name, const std::string& text) {
 
 WinnerListManager::WinnerListManager() : apiUrl(BackendUrl("get_latest_winners.php")) {}
 
-void WinnerListManager::Start() { StartCoroutine(FetchWinners()); }
+void WinnerListManager::Start() {
+  started_ = true;
+  ShowListState(listStateText, "");
+  StartCoroutine(FetchWinners());
+}
+
+void WinnerListManager::OnEnable() {
+  // Its reply went with the stopped task and no card came of it: fetch again.
+  if (started_ && loading_) StartCoroutine(FetchWinners());
+}
 
 std::string WinnerListManager::PrizeText(const WinnerData& w) {
   return FormatGeneral(w.prize_amount, 7, DeviceCulture()) + " " + ToUpperInvariant(w.prize_type);
@@ -31,17 +40,22 @@ std::string WinnerListManager::FormatDateTime(const std::string& input) {
 }
 
 Task WinnerListManager::FetchWinners() {
+  loading_ = true;
   HttpResponse reply = co_await SendRequest(BackendGet(apiUrl));
+  loading_ = false;
   if (!reply.success) {
     LogError("Winners API error: " + reply.error);
+    ShowListState(listStateText, kListLoadFailedText);
     co_return;
   }
   auto response = ReadRecord<WinnerResponse>(reply.body);
   if (!response || response->status != "success") {
     LogError("Server error.");
+    ShowListState(listStateText, kListLoadFailedText);
     co_return;
   }
   if (response->winners.size() > kMaxCards) response->winners.resize(kMaxCards);
+  ShowListState(listStateText, response->winners.empty() ? kNoWinnersText : "");
   if (!winnerCardPrefab || !contentParent) co_return;
   for (const WinnerData& w : response->winners) {
     GameObject* card = engine().Instantiate(winnerCardPrefab, contentParent.get());

@@ -1,10 +1,13 @@
 // The latest winners of the winners screen: fetched once when the scene starts, one card per
-// winner (raffle, masked e-mail, prize, day of the win) in the server's order.
+// winner (raffle, masked e-mail, prize, day of the win) in the server's order. Where the cards
+// would be, a line says that there are none yet or that the list could not be loaded. A fetch
+// cut off by hiding the list's object runs again when it is shown.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "Scripts/raffles/ListState.h"
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/ui.h"
@@ -49,8 +52,11 @@ class WinnerListManager : public Component {
  public:
   Template winnerCardPrefab;
   Ref<GameObject> contentParent;
+  // Shows the empty or the failed state (may be absent).
+  Ref<Text> listStateText;
 
   void Start() override;
+  void OnEnable() override;
 
   // "{amount} {TYPE}": the amount in the device's number format with at most 7 significant
   // digits, the type upper-cased by invariant rules.
@@ -60,6 +66,9 @@ class WinnerListManager : public Component {
 
  private:
   Task FetchWinners();
+
+  bool started_ = false;
+  bool loading_ = false;  // a fetch is on its way (still set when hiding cut it off)
 };
 
 }  // namespace kestrova

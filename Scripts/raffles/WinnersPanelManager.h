@@ -1,5 +1,6 @@
 // The winners panel: each time it is enabled it fetches the public winners list and replaces its
-// rows, one `WinnerItem` row per winner (masked e-mail, prize in USDT, date).
+// rows, one `WinnerItem` row per winner (masked e-mail, prize in USDT, date). Without rows, a
+// line says that there are none yet or that the list could not be loaded.
 #pragma once
 
 #include <string>
@@ -29,11 +30,14 @@ class WinnersPanelManager : public Component {
   Ref<GameObject> contentParent;
   Template winnerItemPrefab;
   std::string apiUrl;
+  // Shows the empty or the failed state (may be absent).
+  Ref<Text> listStateText;
 
   void OnEnable() override;
 
  private:
   Task FetchWinners();
+  bool HasRows() const;
 };
 
 }  // namespace kestrova

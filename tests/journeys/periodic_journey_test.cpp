@@ -41,6 +41,13 @@ class PeriodicJourney : public BackendJourney {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
+  // Opens the periodic panel from home and waits until it has loaded.
+  void OpenPanel() {
+    ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
+    ASSERT_TRUE(RunUntil([&] { return Shown(kPanel + "RafflePanel") && !Shown(kPanel + "LoadingPanel"); }));
+    ASSERT_TRUE(Settle());
+    Step();
+  }
   // The rows (or cards) of a list, each as its labels' texts joined by "|".
   std::vector<std::string> Rows(const std::string& content, std::initializer_list<const char*> names) const {
     std::vector<std::string> out;
@@ -56,6 +63,7 @@ class PeriodicJourney : public BackendJourney {
   }
 
   fs::path dir;
+  const std::string kPanel = "Canvas/PeriodicRaffles/";
 };
 
 TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
@@ -70,10 +78,7 @@ TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
 
   // The panel opens: the demo has more than a hundred users.
   const std::string panel = "Canvas/PeriodicRaffles/";
-  ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
-  ASSERT_TRUE(RunUntil([&] { return Shown(panel + "RafflePanel") && !Shown(panel + "LoadingPanel"); }));
-  ASSERT_TRUE(Settle());
-  Step();
+  ASSERT_NO_FATAL_FAILURE(OpenPanel());
   EXPECT_FALSE(Shown(panel + "LockedPanel"));
   EXPECT_TRUE(Shown(panel + "RafflePanel/DailyRow/TimerTxt"));
   EXPECT_EQ(TextOf(panel + "RafflePanel/DailyRow/EntryTxt"), "(0 participated)");
@@ -153,12 +158,43 @@ TEST_F(PeriodicJourney, AUserFollowsADailyRaffleFromJoinToDrawToResult) {
   ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "mainScene"; }));
   ASSERT_TRUE(Settle());
   EXPECT_NE(prefs().GetString("raffle_daily_id"), dailyId);
-  ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
-  ASSERT_TRUE(RunUntil([&] { return Shown(panel + "RafflePanel") && !Shown(panel + "LoadingPanel"); }));
-  ASSERT_TRUE(Settle());
-  Step();
+  ASSERT_NO_FATAL_FAILURE(OpenPanel());
   EXPECT_TRUE(Shown(panel + "RafflePanel/DailyRow/TimerTxt"));
   EXPECT_EQ(TextOf(panel + "RafflePanel/DailyRow/EntryTxt"), "(0 participated)");
+}
+
+// The user closes the periodic panel while it waits, first for the user count, then for a join,
+// and opens it again: the panel loads, and the join's result and tickets are there.
+TEST_F(PeriodicJourney, ThePanelClosedWhileItWaitsWorksWhenOpenedAgain) {
+  LoadScene("BootScene");
+  ASSERT_TRUE(RunUntil([&] { return engine->activeSceneName() == "MainScene"; }));
+  ASSERT_TRUE(Settle());
+  const std::string panel = "Canvas/PeriodicRaffles/";
+
+  // Closed in the frame that asked for the user count: its reply comes to a closed panel.
+  ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
+  Step();
+  ASSERT_TRUE(Press(panel + "CloseBtn"));
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(Object(panel + "LoadingPanel")->activeSelf());
+  ASSERT_NO_FATAL_FAILURE(OpenPanel());
+  EXPECT_TRUE(Shown(panel + "RafflePanel/DailyRow/TimerTxt"));
+  EXPECT_EQ(TextOf(panel + "RafflePanel/DailyRow/EntryTxt"), "(0 participated)");
+
+  // Closed right after confirming a join of two tickets.
+  ASSERT_TRUE(Press(panel + "RafflePanel/DailyRow/JoinBtn"));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Press(panel + "JoinPopup/Box/PlusBtn"));
+  ASSERT_TRUE(Press(panel + "JoinPopup/Box/ParticipateBtn"));
+  ASSERT_TRUE(Press(panel + "ConfirmPopup/Box/ConfirmBtn"));
+  ASSERT_TRUE(Press(panel + "CloseBtn"));
+  ASSERT_TRUE(RunUntil([&] { return TextOf("Canvas/Header/TicketText") == "148"; }));
+  EXPECT_EQ(backend->UserTickets(kLid), 148);
+  ASSERT_TRUE(Press("Canvas/PeriodicRafflesButton"));
+  ASSERT_TRUE(Settle());
+  Step();
+  EXPECT_TRUE(Shown(panel + "ResultBox"));
+  EXPECT_EQ(TextOf(panel + "ResultBox/Box/ResultTxt"), "Joined Raffle Successfully!");
+  EXPECT_EQ(TextOf(panel + "RafflePanel/DailyRow/EntryTxt"), "(2 participated)");
 }
 
 }  // namespace

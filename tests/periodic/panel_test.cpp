@@ -125,6 +125,21 @@ TEST_F(PanelTest, ARowCountsDownThroughItsFinalMinuteToItsEnd) {
   EXPECT_EQ(prefs().GetString("last_known_raffle_id_daily"), "44");
 }
 
+// The thresholds compare the exact time left: 60 s is the final minute, 0 s is ended.
+TEST_F(PanelTest, ExactlySixtySecondsLeftShowTheFinalCountdown) {
+  const std::pair<double, const char*> cases[] = {
+      {61, "timer 00:01:01 join"}, {60, "final 60s"}, {1, "final 1s"}, {0, "waiting"}};
+  for (const auto& [left, shown] : cases) {
+    SCOPED_TRACE(left);
+    Restart();
+    // The clock stands on a whole second, so the stored end leaves exactly `left` seconds.
+    ASSERT_EQ(clock.UtcMicros() % 1000000, 0);
+    OpenPanel({{"daily", {{"id", 41}, {"end_time", EndIn(left)}}}});
+    ASSERT_EQ(ReadServerDateTime(prefs().GetString("raffle_daily_end")), clock.UtcMicros() + int64_t(left * 1e6));
+    EXPECT_EQ(State(daily), shown);
+  }
+}
+
 TEST_F(PanelTest, AHiddenPanelChangesNoRowAndWritesNoKey) {
   CombinedRaffleManager* m = OpenPanel({{"daily", {{"id", 41}, {"end_time", EndIn(90)}}}});
   m->rafflePanel->SetActive(false);
@@ -224,18 +239,7 @@ TEST_F(PanelTest, TheUnlockTextsFollowTheCountAndTheWeeklyButtonShowsWhenUnlocke
     SCOPED_TRACE(c.reply);
     Restart();
     server.On("GET", kUserCount, Reply::Json(c.reply, c.status));
-    CountController* cc = nullptr;
-    engine->Build([&] {
-      cc = Node(*engine, Canvas(), "Count", {})->AddComponent<CountController>();
-      cc->dailyInfoText = Label(*engine, Canvas(), "DailyInfo", "scene text", {});
-      cc->weeklyInfoText = Label(*engine, Canvas(), "WeeklyInfo", "scene text", {});
-      cc->dailyCounterText = Label(*engine, Canvas(), "DailyCounter", "7", {});
-      cc->weeklyCounterText = Label(*engine, Canvas(), "WeeklyCounter", "7", {});
-      cc->dailyButton = MakeButton(*engine, Canvas(), "DailyButton", "Daily", {});
-      cc->weeklyButton = MakeButton(*engine, Canvas(), "WeeklyButton", "Weekly", {});
-      cc->weeklyButton->gameObject().SetActive(false);
-    });
-    Step(0);
+    CountController* cc = BuildCountController(/*weeklyHidden=*/true);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(cc->dailyInfoText->text, c.dailyInfo);
     EXPECT_EQ(cc->weeklyInfoText->text, c.weeklyInfo);

@@ -159,21 +159,41 @@ class PeriodicTest : public AppFixture {
     Step(0);
     return t;
   }
+  // The split form's unlock texts: labels reading "scene text", counters reading "7".
+  CountController* BuildCountController(bool weeklyHidden = false) {
+    CountController* cc = nullptr;
+    engine->Build([&] {
+      cc = Node(*engine, Canvas(), "Count", {})->AddComponent<CountController>();
+      cc->dailyInfoText = Label(*engine, Canvas(), "DailyInfo", "scene text", {});
+      cc->weeklyInfoText = Label(*engine, Canvas(), "WeeklyInfo", "scene text", {});
+      cc->dailyCounterText = Label(*engine, Canvas(), "DailyCounter", "7", {});
+      cc->weeklyCounterText = Label(*engine, Canvas(), "WeeklyCounter", "7", {});
+      cc->dailyButton = MakeButton(*engine, Canvas(), "DailyButton", "Daily", {});
+      cc->weeklyButton = MakeButton(*engine, Canvas(), "WeeklyButton", "Weekly", {});
+      if (weeklyHidden) cc->weeklyButton->gameObject().SetActive(false);
+    });
+    Step(0);
+    return cc;
+  }
+  // A sound manager with the popup clips and, when asked, a profile component; inside a build.
+  void AddSoundsAndProfile(bool withProfile) {
+    GameObject* sounds = Node(*engine, Canvas(), "Sounds", {});
+    auto* sm = sounds->AddComponent<SoundManager>();
+    sm->sfxSource = sounds->AddComponent<AudioSource>();
+    sm->popupDefault = SoundClips::PopupDefault();
+    sm->popupInfo = SoundClips::PopupInfo();
+    sm->popupWarning = SoundClips::PopupWarning();
+    sm->popupSuccess = SoundClips::PopupSuccess();
+    if (withProfile) {
+      auto* profile = Node(*engine, Canvas(), "Profile", {})->AddComponent<userDataScript>();
+      profile->ticketText = Label(*engine, Canvas(), "ProfileTickets", "", {});
+    }
+  }
   // The join popup with a sound manager and, when asked, a profile component.
   RaffleParticipationUI* BuildPopup(bool withProfile) {
     RaffleParticipationUI* p = nullptr;
     engine->Build([&] {
-      GameObject* sounds = Node(*engine, Canvas(), "Sounds", {});
-      auto* sm = sounds->AddComponent<SoundManager>();
-      sm->sfxSource = sounds->AddComponent<AudioSource>();
-      sm->popupDefault = SoundClips::PopupDefault();
-      sm->popupInfo = SoundClips::PopupInfo();
-      sm->popupWarning = SoundClips::PopupWarning();
-      sm->popupSuccess = SoundClips::PopupSuccess();
-      if (withProfile) {
-        auto* profile = Node(*engine, Canvas(), "Profile", {})->AddComponent<userDataScript>();
-        profile->ticketText = Label(*engine, Canvas(), "ProfileTickets", "", {});
-      }
+      AddSoundsAndProfile(withProfile);
       GameObject* join = Node(*engine, Canvas(), "JoinPopup", {});
       join->SetActive(false);
       p = Node(*engine, Canvas(), "Participation", {})->AddComponent<RaffleParticipationUI>();

@@ -133,6 +133,45 @@ TEST_F(JoinPopupTest, ASuccessfulJoinSpendsWholeEntriesAndRefreshesEverything) {
   EXPECT_EQ(T("PlayerTicketTxt"), "40");
 }
 
+// The popup's component hidden while the join is on the way (a scene that puts it on a panel
+// that can be closed): the server has spent the tickets, so the reply is still handled when it
+// comes; only its sound waits until the component is shown again. Nothing is sent twice.
+TEST_F(JoinPopupTest, AJoinWhoseComponentWasHiddenIsStillHandled) {
+  prefs().SetString("email", "ann@example.com");
+  prefs().SetString("lid", "L-ann");
+  server.On("POST", kUserData,
+            Reply::Json(R"({"status":"success","message":"","balance":1.5,"ticket":34,"ref_code":"ANN1","lid":"L-ann","api_key":"k"})"));
+  server.On("POST", kJoin, Reply::Held(Reply::Json(R"({"status":"success","message":"Joined"})")));
+  server.On("GET", kRaffleEntries, Reply::Json(R"({"status":"success","entries":[{"id":5,"total_entries":14,"total_users":5,"max_users":0}]})"));
+  server.On("POST", kProgress, Reply::Json(R"({"title":"Join a Raffle","progress":1,"target":1,"status":"completed"})"));
+  engine->Build([&] { engine->CreateObject("Reporter")->AddComponent<MissionReporter>(); });
+  OpenFor(40, json::array({Raffle(5, "Gold", {{"ticket_cost", 3}})}), /*withProfile=*/true);
+  server.ClearRequests();
+  ASSERT_TRUE(Press(kBox + "Plus5Btn"));
+  ASSERT_TRUE(Press(kBox + "ConfirmBtn"));
+  ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
+  audio.Clear();
+
+  GameObject* component = Object("Canvas/JoinPopupManager");
+  component->SetActive(false);
+  server.Release();
+  ASSERT_TRUE(PumpUntil([&] { return server.RequestsTo(kProgress).size() == 1; }));
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(Shown("Canvas/SuccessPopup"));
+  EXPECT_EQ(TextOf("Canvas/SuccessPopup/Box/MessageTxt"), "Successfully joined \"Gold\" with 3 tickets!");
+  EXPECT_EQ(prefs().GetInt("ticket"), 34) << "the profile was refreshed";
+  EXPECT_EQ(Child(Card("Gold"), "EntriesTxt"), "14 Entries");
+  EXPECT_TRUE(Confirm()->interactable);
+  EXPECT_TRUE(PopupSounds().empty());
+
+  component->SetActive(true);
+  EXPECT_EQ(PopupSounds(), std::vector<std::string>{"popup_default"});
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(server.RequestsTo(kJoin).size(), 1u);
+  EXPECT_EQ(server.RequestsTo(kProgress).size(), 1u);
+  EXPECT_EQ(server.RequestsTo(kUserData).size(), 1u);
+}
+
 TEST_F(JoinPopupTest, TheSuccessTextNamesTheRequestThatWasSent) {
   prefs().SetString("lid", "L1");
   server.On("POST", kJoin, Reply::Held(Reply::Json(R"({"status":"success"})")));

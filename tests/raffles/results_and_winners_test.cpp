@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <tuple>
+
 #include "Scripts/raffles/MyRafflesScript.h"
 #include "Scripts/raffles/WinnerListManager.h"
 #include "Scripts/raffles/WinnersPanelManager.h"
@@ -61,6 +64,49 @@ class ResultsTest : public AppFixture {
       m->listStateText = state_.get();
     });
     Step(0);
+  }
+  GameObject* BuildLatest() {
+    GameObject* node = nullptr;
+    engine->Build([&] {
+      node = Node(*engine, nullptr, "Latest", {});
+      auto* m = node->AddComponent<WinnerListManager>();
+      m->winnerCardPrefab = [](Engine& e, GameObject* p) {
+        return FourTexts(e, p, {"RaffleTxt", "EmailTxt", "PrizeTxt", "TimeTxt"});
+      };
+      m->contentParent = Content();
+      state_ = Label(*engine, nullptr, "ListStateText", "", {});
+      m->listStateText = state_.get();
+    });
+    Step(0);
+    return node;
+  }
+  // The winners panel, hidden until enabled.
+  GameObject* BuildPanel() {
+    GameObject* panel = nullptr;
+    engine->Build([&] {
+      panel = Node(*engine, nullptr, "Panel", {});
+      panel->SetActive(false);
+      auto* m = panel->AddComponent<WinnersPanelManager>();
+      m->contentParent = Content();
+      m->winnerItemPrefab = [](Engine& e, GameObject* p) {
+        GameObject* row = FourTexts(e, p, {"EmailTxt", "PrizeTxt", "DateTxt"});
+        auto* item = row->AddComponent<WinnerItem>();
+        item->maskedEmailText = row->FindChild("EmailTxt")->GetComponent<Text>();
+        item->prizeText = row->FindChild("PrizeTxt")->GetComponent<Text>();
+        item->dateText = row->FindChild("DateTxt")->GetComponent<Text>();
+        return row;
+      };
+      state_ = Label(*engine, nullptr, "ListStateText", "", {});
+      m->listStateText = state_.get();
+    });
+    Step(0);
+    return panel;
+  }
+  void ClearScene() {
+    for (GameObject* root : engine->Roots()) engine->Destroy(root);
+    Step(0);
+    server.Reset();
+    ClearLogs();
   }
   // What the list area says over the rows; empty when the line is hidden.
   std::string ListState() {
@@ -133,10 +179,7 @@ TEST_F(ResultsTest, MyRafflesFailuresLeaveTheListEmptyAndSaySo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (GameObject* root : engine->Roots()) engine->Destroy(root);
-    Step(0);
-    server.Reset();
-    ClearLogs();
+    ClearScene();
     prefs().SetString("email", c.email);
     prefs().SetString("lid", "lid-7");
     if (c.reply) server.On("POST", kUserRaffles, *c.reply);
@@ -169,69 +212,93 @@ TEST_F(ResultsTest, LatestWinnersShowOneCardPerWinnerWithItsDay) {
        {"won_at", "2025-03-05T23:30:00-02:00"}},
   });
   server.On("GET", kLatest, Reply::Json(json{{"status", "success"}, {"winners", winners}}.dump()));
-  engine->Build([&] {
-    auto* m = Node(*engine, nullptr, "Latest", {})->AddComponent<WinnerListManager>();
-    m->winnerCardPrefab = [](Engine& e, GameObject* p) {
-      return FourTexts(e, p, {"RaffleTxt", "EmailTxt", "PrizeTxt", "TimeTxt"});
-    };
-    m->contentParent = Content();
-  });
-  Step(0);
+  BuildLatest();
   ASSERT_TRUE(Settle());
   Platform().culture = nullptr;
   EXPECT_EQ(Rows({"RaffleTxt", "EmailTxt", "PrizeTxt", "TimeTxt"}),
             (std::vector<std::string>{"Daily|ay***@example.com|10 USDT|2025-03-05",
                                       "Weekly|b***@example.com|2,5 TICKET|not a date",
                                       "Zoned|c***@x.y|1234568 USDT|2025-03-06"}));
+  EXPECT_EQ(ListState(), "");
   EXPECT_EQ(server.RequestsTo(kLatest)[0].Header("X-Auth-Key"), settings.app_key);
 }
 
-TEST_F(ResultsTest, LatestWinnersFailuresAddNoCard) {
-  const std::pair<Reply, const char*> cases[] = {
-      {Reply::Json(R"({"status":"fail","winners":[{"raffle_name":"x"}]})"), "Server error."},
-      {Reply::Text("<html/>"), "Server error."},
-      {Reply::Json("{}", 401), "Winners API error: HTTP/1.1 401 Unauthorized"},
+// A list that could not be loaded says so; only a list that loaded without winners says that
+// there are none.
+TEST_F(ResultsTest, LatestWinnersFailuresAddNoCardAndSaySo) {
+  const std::string failed = kListLoadFailedText;
+  const std::tuple<Reply, const char*, std::string> cases[] = {
+      {Reply::Json(R"({"status":"fail","winners":[{"raffle_name":"x"}]})"), "Server error.", failed},
+      {Reply::Text("<html/>"), "Server error.", failed},
+      {Reply::Json("{}", 401), "Winners API error: HTTP/1.1 401 Unauthorized", failed},
+      {Reply::Dropped(), "Winners API error: ", failed},
+      {Reply::Json(R"({"status":"success","winners":[]})"), "", kNoWinnersText},
   };
-  for (const auto& [reply, log] : cases) {
-    SCOPED_TRACE(log);
-    for (GameObject* root : engine->Roots()) engine->Destroy(root);
-    Step(0);
-    server.Reset();
-    ClearLogs();
+  for (const auto& [reply, log, state] : cases) {
+    SCOPED_TRACE(state + " " + log);
+    ClearScene();
     server.On("GET", kLatest, reply);
-    engine->Build([&] {
-      auto* m = Node(*engine, nullptr, "Latest", {})->AddComponent<WinnerListManager>();
-      m->winnerCardPrefab = [](Engine& e, GameObject* p) { return FourTexts(e, p, {"RaffleTxt"}); };
-      m->contentParent = Content();
-    });
-    Step(0);
+    BuildLatest();
+    EXPECT_EQ(ListState(), "") << "nothing is said while it loads";
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(Rows({"RaffleTxt"}).empty());
-    EXPECT_TRUE(Logged(LogLevel::Error, log));
+    if (*log) { EXPECT_TRUE(LoggedContaining(log)); }
+    EXPECT_EQ(ListState(), state);
+  }
+}
+
+// Each list hidden while its request is on the way: the reply is dropped with the stopped task,
+// and shown again the list asks again and shows its rows.
+TEST_F(ResultsTest, AListHiddenWhileItLoadsLoadsWhenShownAgain) {
+  prefs().SetString("email", "ayla@example.com");
+  prefs().SetString("lid", "lid-7");
+  const json mine = {{"status", "success"}, {"raffles", json::array({Entry("Gold", "2027-01-01", 2, "won")})}};
+  const json latest = {{"status", "success"},
+                       {"winners", json::array({{{"raffle_name", "Gold"}, {"email", "a***@x.y"}, {"prize_amount", 5},
+                                                 {"prize_type", "usdt"}, {"won_at", "2027-01-01 10:00:00"}}})}};
+  const json panel = {{"winners", json::array({{{"masked_email", "a***@x.y"}, {"prize", "5"}, {"won_at", "x"}}})}};
+  struct Case {
+    const char* what;
+    const char* method;
+    const char* path;
+    std::string reply;
+    std::function<GameObject*()> build;  // the object that is hidden, shown
+    const char* row;
+  } cases[] = {
+      {"my raffles", "POST", kUserRaffles, mine.dump(), [&] {
+         BuildMyRaffles();
+         return Object("Mine");
+       }, "Gold"},
+      {"latest winners", "GET", kLatest, latest.dump(), [&] { return BuildLatest(); }, "Gold"},
+      {"all winners", "GET", kPanel, panel.dump(), [&] {
+         GameObject* p = BuildPanel();
+         p->SetActive(true);
+         return p;
+       }, "a***@x.y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearScene();
+    server.On(c.method, c.path, Reply::Held(Reply::Json(c.reply)));
+    server.On(c.method, c.path, Reply::Json(c.reply));
+    GameObject* object = c.build();
+    ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
+    object->SetActive(false);
+    server.Release();
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Content()->children().empty());
+    object->SetActive(true);
+    ASSERT_TRUE(Settle());
+    Step(0);
+    EXPECT_EQ(server.RequestsTo(c.path).size(), 2u);
+    auto rows = Rows({std::string(c.path) == kPanel ? "EmailTxt" : "RaffleTxt"});
+    EXPECT_EQ(rows, std::vector<std::string>{c.row});
+    EXPECT_EQ(ListState(), "");
   }
 }
 
 class WinnersPanelTest : public ResultsTest {
  protected:
-  GameObject* BuildPanel() {
-    GameObject* panel = nullptr;
-    engine->Build([&] {
-      panel = Node(*engine, nullptr, "Panel", {});
-      panel->SetActive(false);
-      auto* m = panel->AddComponent<WinnersPanelManager>();
-      m->contentParent = Content();
-      m->winnerItemPrefab = [](Engine& e, GameObject* p) {
-        GameObject* row = FourTexts(e, p, {"EmailTxt", "PrizeTxt", "DateTxt"});
-        auto* item = row->AddComponent<WinnerItem>();
-        item->maskedEmailText = row->FindChild("EmailTxt")->GetComponent<Text>();
-        item->prizeText = row->FindChild("PrizeTxt")->GetComponent<Text>();
-        item->dateText = row->FindChild("DateTxt")->GetComponent<Text>();
-        return row;
-      };
-    });
-    Step(0);
-    return panel;
-  }
   void Enable(GameObject* panel) {
     panel->SetActive(false);
     panel->SetActive(true);
@@ -253,16 +320,58 @@ TEST_F(WinnersPanelTest, EachEnablingReplacesTheRows) {
             (std::vector<std::string>{"ay***@example.com|12.5 USDT|03-05-25", "b***@example.com|7 USDT|someday"}));
   EXPECT_FALSE(server.RequestsTo(kPanel)[0].HasHeader("X-Auth-Key"));
 
-  // A failed fetch keeps the rows; a reply without winners clears them.
+  EXPECT_EQ(ListState(), "");
+
+  // A failed fetch keeps the rows, over which nothing is said; a reply without winners clears
+  // them and says so; a failed fetch then says that the list could not be loaded.
   server.Reset();
   server.On("GET", kPanel, Reply::Json("{}", 500));
   Enable(panel);
   EXPECT_EQ(Rows({"EmailTxt"}).size(), 2u);
   EXPECT_TRUE(LoggedContaining("API Error: HTTP/1.1 500"));
+  EXPECT_EQ(ListState(), "");
   server.Reset();
   server.On("GET", kPanel, Reply::Json(R"({"status":"success"})"));
   Enable(panel);
   EXPECT_TRUE(Rows({"EmailTxt"}).empty());
+  EXPECT_EQ(ListState(), kNoWinnersText);
+  for (Reply failed : {Reply::Dropped(), Reply::Text("<html>Bad gateway</html>")}) {
+    server.Reset();
+    server.On("GET", kPanel, failed);
+    Enable(panel);
+    EXPECT_EQ(ListState(), kListLoadFailedText);
+  }
+}
+
+// The winners scene with the server down does not claim that nobody has won; with the server up
+// and no winners, both lists say so.
+TEST_F(ResultsTest, TheWinnersSceneTellsADownServerFromNoWinners) {
+  const std::string latest = "Canvas/LatestWinners/ListStateText";
+  const std::string panel = "Canvas/WinnersPanel/ListStateText";
+  struct Case {
+    const char* what;
+    std::optional<Reply> latestReply, panelReply;  // nullopt: the connection is dropped
+    const char* shown;
+  } cases[] = {
+      {"server down", std::nullopt, std::nullopt, "Could not load. Please try again later."},
+      {"no winners", Reply::Json(R"({"status":"success","winners":[]})"), Reply::Json(R"({"winners":[]})"),
+       "No winners yet."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.Reset();
+    server.On("GET", kLatest, c.latestReply.value_or(Reply::Dropped()));
+    server.On("GET", kPanel, c.panelReply.value_or(Reply::Dropped()));
+    LoadScene("winnerScene");
+    EXPECT_FALSE(Shown(latest)) << "nothing is said while it loads";
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Shown(latest));
+    EXPECT_EQ(TextOf(latest), c.shown);
+    ASSERT_TRUE(Press("Canvas/LatestWinners/WinnersPanelButton"));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Shown(panel));
+    EXPECT_EQ(TextOf(panel), c.shown);
+  }
 }
 
 }  // namespace
