@@ -24,6 +24,9 @@ CREATE TABLE IF NOT EXISTS users (
   last_login_at INTEGER,
   created_at INTEGER NOT NULL DEFAULT 0
 );
+-- E-mails are looked up without regard to ASCII case. Not UNIQUE: a database from before that rule
+-- may hold two accounts differing only by case, and both keep working.
+CREATE INDEX IF NOT EXISTS users_by_email_nocase ON users (email COLLATE NOCASE);
 CREATE TABLE IF NOT EXISTS devices (
   id INTEGER PRIMARY KEY,
   kind TEXT NOT NULL CHECK (kind IN ('device_id', 'android_id')),
@@ -120,6 +123,7 @@ Status Store::Open(const std::string& path) {
 Status Store::Migrate() {
   Status st = db_.Exec(kSchema);
   if (!st) return Status::Error("cannot create schema: " + st.error);
+  if (st = MigrateAccount(); !st) return st;
   if (st = MigrateAds(); !st) return st;
   if (Status m = MigrateMissions(); !m) return m;
   if (Status w = MigrateWallet(); !w) return w;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "backend/secrets.h"
 #include "backend/store.h"
 
@@ -7,6 +9,14 @@ namespace {
 constexpr const char* kUserColumns =
     "id, lid, email, ref_code, api_key, balance_micro, tickets, banned, referred_by, "
     "privacy_agreed, terms_agreed";
+
+// Users are found through this view of the table, in which the e-mail compares without regard to
+// ASCII letter case: every lookup by e-mail, the (e-mail, lid) pair check of each user endpoint
+// among them, folds case alike, and the NOCASE index on the e-mail serves it. Lids, keys and ids
+// still match exactly; `email = ? COLLATE BINARY` asks for the exact spelling.
+constexpr const char* kUserLookup =
+    "(SELECT id, lid, email COLLATE NOCASE AS email, ref_code, api_key, balance_micro, tickets, "
+    "banned, referred_by, privacy_agreed, terms_agreed FROM users)";
 
 UserRecord ReadUser(const Stmt& s) {
   UserRecord u;
@@ -24,7 +34,40 @@ UserRecord ReadUser(const Stmt& s) {
   return u;
 }
 
+// The other letter cases an account's e-mail was signed in with. The phone keeps the e-mail as the
+// user typed it and signs its rewarded-ad requests over that spelling.
+constexpr const char* kAccountSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS email_spellings (
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  email TEXT NOT NULL,
+  seen_at INTEGER NOT NULL,
+  PRIMARY KEY (user_id, email)
+);
+)SQL";
+
+// Spellings tried for one signature, newest first: a bound on the work a request can cause.
+constexpr int64_t kSpellingsTried = 8;
+
+// Only ASCII letters fold, as SQLite's NOCASE does.
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
+
+std::string FoldEmailCase(std::string email) {
+  for (char& c : email) c = FoldAscii(c);
+  return email;
+}
+
+bool SameEmail(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+Status Store::MigrateAccount() {
+  Status st = db_.Exec(kAccountSchema);
+  if (!st) return Status::Error("cannot create the account tables: " + st.error);
+  return Status::Ok();
+}
 
 // ---------------------------------------------------------------- users
 
@@ -35,7 +78,7 @@ std::optional<UserRecord> Store::UserWhere(const char* where,
 
 std::optional<UserRecord> Store::UserWhere(Db& db, const char* where,
                                            std::initializer_list<std::string_view> params) {
-  Stmt s(db, std::string("SELECT ") + kUserColumns + " FROM users WHERE " + where);
+  Stmt s(db, std::string("SELECT ") + kUserColumns + " FROM " + kUserLookup + " WHERE " + where);
   int index = 0;
   for (std::string_view p : params) s.Bind(++index, p);
   if (!s.Step()) return std::nullopt;
@@ -46,9 +89,15 @@ std::optional<UserRecord> Store::UserWhere(Db& db, const char* where,
   return u;
 }
 
+std::optional<UserRecord> Store::UserByEmail(Db& db, const std::string& email) {
+  // Two accounts differing only by case can exist from before e-mails were folded: the one spelt
+  // exactly as given wins, else the one registered first.
+  return UserWhere(db, "email = ? ORDER BY email = ? COLLATE BINARY DESC, id LIMIT 1", {email, email});
+}
+
 std::optional<UserRecord> Store::FindUserByEmail(const std::string& email) {
   auto reader = db_.Read();
-  return UserWhere(reader.db(), "email = ?", {email});
+  return UserByEmail(reader.db(), email);
 }
 
 std::optional<UserRecord> Store::FindUserByLid(const std::string& lid) {
@@ -197,7 +246,7 @@ std::optional<int64_t> Store::DeviceOwner(const std::string& kind, const std::st
 EmailCheck Store::CheckEmail(const std::string& email, const std::string& deviceId,
                              const std::string& androidId) {
   auto lock = db_.Lock();
-  auto user = UserWhere("email = ?", {email});
+  auto user = UserByEmail(db_, email);
   if ((user && user->banned) || DeviceBanned(kDeviceId, deviceId) ||
       DeviceBanned(kAndroidId, androidId))
     return EmailCheck::Banned;
@@ -226,16 +275,25 @@ bool Store::LogLogin(const std::string& email, const std::string& lid, const std
       .Bind(3, now)
       .Run();
   Stmt(db_, "UPDATE users SET last_login_at = ? WHERE id = ?").Bind(1, now).Bind(2, user->id).Run();
+  if (email != user->email) {
+    Stmt(db_,
+         "INSERT INTO email_spellings (user_id, email, seen_at) VALUES (?, ?, ?) "
+         "ON CONFLICT (user_id, email) DO UPDATE SET seen_at = excluded.seen_at")
+        .Bind(1, user->id)
+        .Bind(2, email)
+        .Bind(3, now)
+        .Run();
+  }
   return static_cast<bool>(txn.Commit());
 }
 
 std::optional<LoginLookup> Store::FindLogin(const std::string& email) {
   auto lock = db_.Lock();
-  Stmt s(db_, "SELECT lid, password_hash FROM users WHERE email = ?");
-  s.Bind(1, email);
-  if (!s.Step()) return std::nullopt;
-  auto user = UserWhere("email = ?", {email});
-  return LoginLookup{s.Text(0), s.Text(1), user && user->banned};
+  auto user = UserByEmail(db_, email);
+  if (!user) return std::nullopt;
+  Stmt s(db_, "SELECT password_hash FROM users WHERE id = ?");
+  if (!s.Bind(1, user->id).Step()) return std::nullopt;
+  return LoginLookup{user->lid, s.Text(0), user->banned};
 }
 
 RegisterOutcome Store::Register(const RegisterRequest& req, int64_t now) {
@@ -244,7 +302,7 @@ RegisterOutcome Store::Register(const RegisterRequest& req, int64_t now) {
   if (!txn.ok()) return {false, "Registration failed. Try again later.", {}};
   if (DeviceBanned(kDeviceId, req.device_id) || DeviceBanned(kAndroidId, req.android_id))
     return {false, "This device is banned.", {}};
-  if (UserWhere("email = ?", {req.email}))
+  if (UserByEmail(db_, req.email))
     return {false, "This email is already registered.", {}};
   if (DeviceOwner(kDeviceId, req.device_id) || DeviceOwner(kAndroidId, req.android_id))
     return {false, "This device is already linked to an account.", {}};
@@ -265,6 +323,14 @@ RegisterOutcome Store::Register(const RegisterRequest& req, int64_t now) {
   auto created = UserWhere("id = ?", {std::to_string(*id)});
   if (!created || !txn.Commit()) return {false, "Registration failed. Try again later.", {}};
   return {true, {}, created->lid};
+}
+
+std::vector<std::string> Store::SignedInSpellings(int64_t userId) {
+  std::vector<std::string> out;
+  Stmt s(db_, "SELECT email FROM email_spellings WHERE user_id = ? ORDER BY seen_at DESC, rowid DESC LIMIT ?");
+  s.Bind(1, userId).Bind(2, kSpellingsTried);
+  while (s.Step()) out.push_back(s.Text(0));
+  return out;
 }
 
 bool Store::RefCodeValid(const std::string& code) {
@@ -289,8 +355,8 @@ bool Store::UpdateConsent(const std::string& email, const std::string& lid, int 
   if (!user || user->banned) return false;
   Stmt s(db_,
          "UPDATE users SET privacy_agreed = ?, terms_agreed = ?, consent_at = ? "
-         "WHERE email = ? AND lid = ? AND banned = 0");
-  s.Bind(1, privacy).Bind(2, terms).Bind(3, now).Bind(4, email).Bind(5, lid);
+         "WHERE id = ? AND banned = 0");
+  s.Bind(1, privacy).Bind(2, terms).Bind(3, now).Bind(4, user->id);
   return s.Run() && db_.Changes() == 1;
 }
 
