@@ -411,6 +411,9 @@ TEST(SimulateTransferCommand, RecordsATransferThatTheNextNoticeFinds) {
       << message;
   EXPECT_EQ(message, "incoming transfer of 25.50 USDT to " + address + " recorded (tx abc)");
   EXPECT_EQ(RunSimulateTransfer({"--db", db, "--address", address, "--amount", "1"}, kTestStart, message), 0) << message;
+  // The address is found by the e-mail in any ASCII letter case, as sign-in finds the account.
+  EXPECT_EQ(RunSimulateTransfer({"--db", db, "--email", "Sim@Example.COM", "--amount", "1", "--tx", "def"}, kTestStart, message), 0)
+      << message;
   struct Refusal {
     std::vector<std::string> args;
     const char* says;
@@ -434,7 +437,7 @@ TEST(SimulateTransferCommand, RecordsATransferThatTheNextNoticeFinds) {
   auto rec = store.FindUserByEmail("sim@example.com");
   NoticeOutcome out = store.NotifyDeposit(rec->email, rec->lid, kTestStart);
   EXPECT_EQ(out.kind, NoticeOutcome::Found);
-  EXPECT_EQ(out.found_micro, 26500000);
+  EXPECT_EQ(out.found_micro, 27500000);
   std::filesystem::remove_all(dir);
 }
 
