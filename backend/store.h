@@ -567,7 +567,8 @@ class Store {
   Status MigrateDraws();
   bool DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(uint64_t)>& uniform, DrawSummary& out);
   Status MigrateNotifications();
-  // `where` is a fixed condition whose placeholders take `params` in order.
+  // `where` is a fixed condition whose placeholders take `params` in order (it may end in an
+  // ORDER BY). In it the e-mail compares without regard to ASCII letter case.
   std::optional<UserRecord> UserWhere(const char* where,
                                       std::initializer_list<std::string_view> params);
   Status MigrateAccount();

@@ -229,8 +229,9 @@ TEST_F(BackendTest, ParallelRegistrationsOfOneEmailCreateOneAccount) {
   std::vector<json> replies(kPresses);
   for (int i = 0; i < kPresses; ++i) {
     threads.emplace_back([&, i] {
-      replies[i] = Post("register_user.php", {{"email", "twice@example.com"}, {"referral_code", ""},
-                                              {"device_id", "dev-twice"}, {"android_id", "and-twice"}})
+      // One address, in two letter cases.
+      replies[i] = Post("register_user.php", {{"email", i % 2 ? "twice@example.com" : "Twice@Example.com"}, {"referral_code", ""},
+                                              {"device_id", "dev-" + std::to_string(i)}, {"android_id", ""}})
                        .Json();
     });
   }
