@@ -96,7 +96,9 @@ void Api::InstallAccountRoutes(httplib::Server& svr) {
     std::string email, password;
     if (!NeedFields(req, res, {{"email", &email}, {"password", &password}})) return;
     const int64_t now = Now();
-    auto attempt = limiter_.Begin(email, req.remote_addr, now);
+    // Failures count per e-mail in any letter case, as sign-in matches it: a change of case buys
+    // no fresh attempts.
+    auto attempt = limiter_.Begin(FoldEmailCase(email), req.remote_addr, now);
     if (!attempt)
       return SendJson(res, {{"status", "error"},
                             {"message", "Too many attempts. Please try again later."}});

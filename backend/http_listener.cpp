@@ -146,8 +146,16 @@ void AddressOf(int fd, bool peer, std::string& ip, int& port) {
   ip = text;
 }
 
+// Set when the current request's body ran past the limit while it was read, on the worker's own
+// thread; read by the post-routing step and the connection loop.
+thread_local bool tBodyOverLimit = false;
+// Set by the post-routing step when the reply must be the last on its connection; read by the
+// plain connection loop (HTTPS keeps httplib's loop, which the reply's own header closes).
+thread_local bool tCloseAfterReply = false;
+
 // One connection's byte stream, buffered (httplib reads header lines a byte at a time). Reads
-// fail once the current request's deadline has passed.
+// fail once the current request's deadline has passed, or once its body has run past the limit:
+// httplib checks a body by its length, but reads a chunked one (or one without a length) whole.
 class ConnStream final : public httplib::Stream {
  public:
   ConnStream(int fd, const ListenerLimits& limits, std::function<bool()> stopping)
@@ -157,7 +165,13 @@ class ConnStream final : public httplib::Stream {
     deadline_ = SteadyClock::now() +
                 std::chrono::duration_cast<SteadyClock::duration>(
                     std::chrono::duration<double>(limits_.request_deadline_seconds));
+    body_left_ = kUncounted;
+    tBodyOverLimit = false;
   }
+
+  // From here on (the request's headers are read) at most `bytes` more are read for its body; a
+  // read past them fails and marks the request over the limit.
+  void StartBody(size_t bytes) { body_left_ = bytes; }
 
   bool is_readable() const override { return pos_ < len_; }
 
@@ -169,17 +183,14 @@ class ConnStream final : public httplib::Stream {
 
   ssize_t read(char* ptr, size_t size) override {
     if (size == 0) return 0;
-    if (pos_ < len_) return Take(ptr, size);
-    auto until = std::min(deadline_, SteadyClock::now() + std::chrono::seconds(limits_.read_timeout_seconds));
-    if (!(WaitFor(fd_, POLLIN, until, stopping_) & (POLLIN | POLLHUP | POLLERR))) return -1;
-    ssize_t n;
-    do {
-      n = ::recv(fd_, buf_, sizeof buf_, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return n;
-    pos_ = 0;
-    len_ = static_cast<size_t>(n);
-    return Take(ptr, size);
+    if (body_left_ == 0) {
+      tBodyOverLimit = true;
+      return -1;
+    }
+    if (body_left_ == kUncounted) return ReadSome(ptr, size);
+    ssize_t n = ReadSome(ptr, std::min(size, body_left_));
+    if (n > 0) body_left_ -= static_cast<size_t>(n);
+    return n;
   }
 
   ssize_t write(const char* ptr, size_t size) override {
@@ -196,6 +207,22 @@ class ConnStream final : public httplib::Stream {
   socket_t socket() const override { return fd_; }
 
  private:
+  static constexpr size_t kUncounted = static_cast<size_t>(-1);
+
+  ssize_t ReadSome(char* ptr, size_t size) {
+    if (pos_ < len_) return Take(ptr, size);
+    auto until = std::min(deadline_, SteadyClock::now() + std::chrono::seconds(limits_.read_timeout_seconds));
+    if (!(WaitFor(fd_, POLLIN, until, stopping_) & (POLLIN | POLLHUP | POLLERR))) return -1;
+    ssize_t n;
+    do {
+      n = ::recv(fd_, buf_, sizeof buf_, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return n;
+    pos_ = 0;
+    len_ = static_cast<size_t>(n);
+    return Take(ptr, size);
+  }
+
   ssize_t Take(char* ptr, size_t size) {
     size_t n = std::min(size, len_ - pos_);
     std::copy(buf_ + pos_, buf_ + pos_ + n, ptr);
@@ -207,6 +234,7 @@ class ConnStream final : public httplib::Stream {
   const ListenerLimits& limits_;
   std::function<bool()> stopping_;
   SteadyClock::time_point deadline_ = SteadyClock::now();
+  size_t body_left_ = kUncounted;
   char buf_[4096];
   size_t pos_ = 0, len_ = 0;
 };
@@ -274,6 +302,19 @@ void CompressReply(const ListenerLimits& limits, httplib::Response& res) {
   res.set_header("Vary", "Accept-Encoding");
 }
 
+// The reply to a body over the limit, whoever found it: httplib by the length or a form's size, or
+// the stream while a chunked body arrived (httplib then answers 400). The connection closes after.
+void ReplyBodyTooLarge(httplib::Response& res) {
+  tCloseAfterReply = true;
+  res.status = 413;
+  res.body = kBodyTooLargeText;
+  for (const char* h : {"Content-Type", "Content-Length", "Content-Encoding", "Connection", "Keep-Alive"})
+    res.headers.erase(h);
+  res.set_header("Content-Type", "text/plain; charset=utf-8");
+  res.set_header("Content-Length", std::to_string(res.body.size()));
+  res.set_header("Connection", "close");
+}
+
 void NoDelay(int fd) {
   int yes = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -294,14 +335,18 @@ class PlainListener final : public httplib::Server {
         if (!WaitFor(sock, POLLIN, until, stopping)) break;  // idle too long, or stopping
       }
       stream.StartRequest();
+      tCloseAfterReply = false;
       bool closed = false;
-      bool ok = process_request(stream, left == 1 || stopping(), closed, [](httplib::Request& req) {
+      bool ok = process_request(stream, left == 1 || stopping(), closed, [&](httplib::Request& req) {
         // httplib would pick brotli at its slowest level; the post-routing step compresses.
         tAcceptsGzip = AcceptsGzip(req.get_header_value("Accept-Encoding"));
         req.headers.erase("Accept-Encoding");
+        // Counted on the wire: a chunked body's framing counts toward the limit.
+        stream.StartBody(limits_.max_body_bytes);
       });
       tAcceptsGzip = false;
-      if (!ok || closed) break;
+      // The rest of a body over the limit is never read: the connection cannot go on.
+      if (!ok || closed || tCloseAfterReply) break;
     }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
@@ -345,7 +390,9 @@ std::unique_ptr<httplib::Server> MakeListener(const ListenerLimits& limits, cons
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  svr->set_payload_max_length(limits.max_body_bytes);
   svr->set_post_routing_handler([kept](const httplib::Request&, httplib::Response& res) {
+    if (res.status == 413 || tBodyOverLimit) return ReplyBodyTooLarge(res);
     CompressReply(*kept, res);
   });
   return svr;

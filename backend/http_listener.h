@@ -11,6 +11,9 @@
 //   large enough to gain from it; never brotli (its default level costs ten times the time).
 //
 // - A request with a NUL in a header name or value is answered 400 without reaching a route.
+// - A request body over `max_body_bytes` (a url-encoded form: over httplib's own 8 KiB) is answered
+//   413 with a text that says so, without reaching a route, whether it is sent with a length or in
+//   chunks; a chunked body stops being read once it is well past the limit.
 //
 // HTTPS keeps httplib's own connection loop (with TCP_NODELAY, the idle time-out, the worker pool
 // and gzip for clients that offer only gzip), without the whole-request deadline.
@@ -34,7 +37,11 @@ struct ListenerLimits {
   size_t max_requests_per_connection = 1000;
   size_t max_workers = 1024;
   size_t gzip_min_bytes = 1024;
+  size_t max_body_bytes = 64 * 1024;
 };
+
+// The body of a 413 reply.
+inline constexpr const char* kBodyTooLargeText = "Request body too large.";
 
 // The number of core workers: one per hardware thread, at least 4.
 size_t CoreWorkerCount();

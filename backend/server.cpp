@@ -88,7 +88,6 @@ Status Server::Start() {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  svr.set_payload_max_length(64 * 1024);
   // Method, path and status only: never bodies, query strings or header values.
   auto log = options_.log;
   svr.set_logger([log](const httplib::Request& req, const httplib::Response& res) {

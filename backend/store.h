@@ -3,7 +3,8 @@
 // its whole unit of work, and every change that moves tickets happens in one transaction, so
 // concurrent requests never spend the same ticket twice.
 //
-// E-mails, lids, referral codes and device ids are compared exactly as given (no case folding).
+// E-mails match without regard to ASCII letter case (the spelling first registered is kept); lids,
+// referral codes and device ids are compared exactly as given.
 // Money is kept in integer micro-units (1 USDT = 1'000'000).
 #pragma once
 
@@ -199,6 +200,10 @@ struct RegisterOutcome {
   std::string message;  // refusal text when !ok
   std::string lid;
 };
+
+// E-mails compare with ASCII letters folded to lower case, and nothing else folded.
+std::string FoldEmailCase(std::string email);
+bool SameEmail(std::string_view a, std::string_view b);
 
 struct LoginLookup {
   std::string lid;
@@ -567,9 +572,15 @@ class Store {
   Status MigrateDraws();
   bool DrawOne(int64_t raffleId, int64_t now, const std::function<uint64_t(uint64_t)>& uniform, DrawSummary& out);
   Status MigrateNotifications();
-  // `where` is a fixed condition whose placeholders take `params` in order.
+  // `where` is a fixed condition whose placeholders take `params` in order (it may end in an
+  // ORDER BY). In it the e-mail compares without regard to ASCII letter case.
   std::optional<UserRecord> UserWhere(const char* where,
                                       std::initializer_list<std::string_view> params);
+  Status MigrateAccount();
+  // The spellings other than the registered one that the account signed in with, newest first.
+  std::vector<std::string> SignedInSpellings(int64_t userId);
+  // The account of an e-mail in any ASCII letter case; an exact spelling wins.
+  std::optional<UserRecord> UserByEmail(Db& db, const std::string& email);
   std::string UniqueRefCode();
   bool DeviceBanned(const std::string& kind, const std::string& value);
   // The account is banned, or a device linked to it is: on the writer under its lock, or on the

@@ -1,5 +1,6 @@
 // Rewarded ads: the token check, single-use challenges, and the signed reward with its nonce store,
 // server cooldown and history row.
+#include <algorithm>
 #include <cstdlib>
 
 #include "backend/secrets.h"
@@ -95,8 +96,8 @@ AdTokenCheck Store::CheckAdToken(const std::string& apiKey, const std::string& l
                                  int64_t now) {
   auto lock = db_.Lock();
   auto user = apiKey.empty() ? std::nullopt : UserWhere("api_key = ?", {apiKey});
-  // The key is looked up by index; the pair is then compared exactly, as the device holds it.
-  if (!user || user->lid != lid || user->email != email || AccountOrDeviceBanned(*user))
+  // The key is looked up by index; the lid then exactly, the e-mail in any ASCII letter case.
+  if (!user || user->lid != lid || !SameEmail(user->email, email) || AccountOrDeviceBanned(*user))
     return AdTokenCheck::Invalid;
   Stmt c(db_, "SELECT 1 FROM ad_challenges WHERE user_id = ? AND used = 0 AND expires_at > ? LIMIT 1");
   c.Bind(1, user->id).Bind(2, now);
@@ -148,10 +149,17 @@ AdRewardOutcome Store::RewardAd(const AdRewardRequest& req, int64_t now) {
   if (AccountOrDeviceBanned(*user) || DeviceBanned(kDeviceId, req.device_id))
     return Refused("This account cannot earn rewards.");
 
-  // Signed over the lid and e-mail exactly as stored, with the timestamp and nonce texts as sent.
-  const std::string expected =
-      ComputeHMACSHA256Hex(user->lid + "|" + user->email + "|" + req.timestamp + "|" + req.nonce, user->api_key);
-  if (expected.empty() || !SecretEquals(expected, req.signature)) return Refused("Invalid signature.");
+  // Signed over the lid and the e-mail as the phone holds it (as registered, or in a letter case it
+  // signed in with), with the timestamp and nonce texts as sent.
+  auto signedOver = [&](const std::string& email) {
+    const std::string expected =
+        ComputeHMACSHA256Hex(user->lid + "|" + email + "|" + req.timestamp + "|" + req.nonce, user->api_key);
+    return !expected.empty() && SecretEquals(expected, req.signature);
+  };
+  if (!signedOver(user->email)) {
+    const std::vector<std::string> others = SignedInSpellings(user->id);
+    if (std::none_of(others.begin(), others.end(), signedOver)) return Refused("Invalid signature.");
+  }
 
   auto ts = ParseSeconds(req.timestamp);
   if (!ts || std::llabs(now - *ts) > kAdTimestampWindowSeconds) return Refused("The request has expired.");

@@ -93,7 +93,7 @@ MinigameOutcome Store::ClaimMinigameAdBonus(const std::string& lid, const std::s
   auto lock = db_.Lock();
   auto user = UserWhere("lid = ?", {lid});
   if (!user) return {MinigameOutcome::UnknownUser};
-  if (!email.empty() && email != user->email) return {MinigameOutcome::EmailMismatch};
+  if (!email.empty() && !SameEmail(email, user->email)) return {MinigameOutcome::EmailMismatch};
   if (AccountOrDeviceBanned(*user)) return {MinigameOutcome::Banned};
 
   Txn txn(db_);

@@ -98,8 +98,10 @@ AddressOutcome Store::WalletAddress(const std::string& email, const std::string&
 
 std::optional<std::string> Store::WalletAddressOfEmail(const std::string& email) {
   auto lock = db_.Lock();
-  Stmt s(db_, "SELECT w.address FROM wallets w JOIN users u ON u.id = w.user_id WHERE u.email = ?");
-  if (!s.Bind(1, email).Step()) return std::nullopt;
+  auto user = UserByEmail(db_, email);
+  if (!user) return std::nullopt;
+  Stmt s(db_, "SELECT address FROM wallets WHERE user_id = ?");
+  if (!s.Bind(1, user->id).Step()) return std::nullopt;
   return s.Text(0);
 }
 

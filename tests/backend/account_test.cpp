@@ -1,9 +1,11 @@
 // Boot and session endpoints: settings, ban check, auto-login log, profile, e-mail check, sign-in,
 // referral codes, registration and consent.
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
 
+#include "platform/crypto.h"
 #include "tests/backend/backend_fixture.h"
 
 namespace kestrova::backend::testing {
@@ -31,7 +33,7 @@ TEST_F(BackendTest, SettingsReplyCarriesSixMembersWithExactTypes) {
   EXPECT_TRUE(j["settings"]["maintenance_mode"].is_boolean());
 }
 
-TEST_F(BackendTest, BanCheckMatchesThePairExactly) {
+TEST_F(BackendTest, BanCheckMatchesThePair) {
   UserRecord ok = AddUser("Ok.User@example.com");
   UserRecord banned = AddUser("banned@example.com", "pw", 0, {}, true);
   UserRecord viaDevice = AddUser("device@example.com", "pw", 0, {{kDeviceId, "dev-bad"}});
@@ -40,7 +42,7 @@ TEST_F(BackendTest, BanCheckMatchesThePairExactly) {
     std::string email, lid, expected;
   } cases[] = {
       {ok.email, ok.lid, "active"},
-      {"ok.user@example.com", ok.lid, "not_found"},  // e-mails are matched as sent
+      {"ok.user@example.com", ok.lid, "active"},  // the e-mail in any ASCII letter case
       {ok.email, ok.lid + "x", "not_found"},
       {ok.email, "", "not_found"},
       {banned.email, banned.lid, "banned"},
@@ -87,7 +89,7 @@ TEST_F(BackendTest, UserDataRefusalsCarryNoProfile) {
   UserRecord b = AddUser("gone@example.com", "pw", 0, {}, true);
   const Fields cases[] = {
       {{"email", u.email}, {"lid", "not-" + u.lid}},
-      {{"email", "WHO@example.com"}, {"lid", u.lid}},
+      {{"email", "who@example.org"}, {"lid", u.lid}},
       {{"email", ""}, {"lid", ""}},
       {{"email", b.email}, {"lid", b.lid}},
   };
@@ -125,7 +127,7 @@ TEST_F(BackendTest, EmailCheckAppliesItsRulesInOrder) {
       {"new@example.com", "", "and-other", "device exists"},     // rule 3, by android_id
       {"new@example.com", "and-other", "", "new"},               // kinds are not mixed
       {"new@example.com", "", "", "new"},                        // empty ids never match
-      {"Taken@example.com", "", "", "new"},                      // matched exactly as sent
+      {"Taken@example.com", "", "", "email exists"},             // in any ASCII letter case
       {"a b@example.com", "", "", "new"},
   };
   for (const Case& c : cases) {
@@ -227,8 +229,9 @@ TEST_F(BackendTest, ParallelRegistrationsOfOneEmailCreateOneAccount) {
   std::vector<json> replies(kPresses);
   for (int i = 0; i < kPresses; ++i) {
     threads.emplace_back([&, i] {
-      replies[i] = Post("register_user.php", {{"email", "twice@example.com"}, {"referral_code", ""},
-                                              {"device_id", "dev-twice"}, {"android_id", "and-twice"}})
+      // One address, in two letter cases.
+      replies[i] = Post("register_user.php", {{"email", i % 2 ? "twice@example.com" : "Twice@Example.com"}, {"referral_code", ""},
+                                              {"device_id", "dev-" + std::to_string(i)}, {"android_id", ""}})
                        .Json();
     });
   }
@@ -254,7 +257,7 @@ TEST_F(BackendTest, LoginRefusesUnknownBannedAndRepeatedFailures) {
   UserRecord u = AddUser("user@example.com", "Right-Pass1");
   for (const Fields& f : {Fields{{"email", "nobody@example.com"}, {"password", "Right-Pass1"}},
                           Fields{{"email", "banned@example.com"}, {"password", "Right-Pass1"}},
-                          Fields{{"email", "USER@example.com"}, {"password", "Right-Pass1"}}}) {
+                          Fields{{"email", "user@example.org"}, {"password", "Right-Pass1"}}}) {
     json j = Post("login.php", f).Json();
     EXPECT_EQ(j["status"], "error") << f[0].second;
     EXPECT_FALSE(j.contains("lid"));
@@ -262,6 +265,8 @@ TEST_F(BackendTest, LoginRefusesUnknownBannedAndRepeatedFailures) {
   // Ten wrong guesses lock the e-mail for a while, even for the right password.
   for (int i = 0; i < 10; ++i) Post("login.php", {{"email", u.email}, {"password", "guess" + std::to_string(i)}});
   EXPECT_EQ(Post("login.php", {{"email", u.email}, {"password", "Right-Pass1"}}).Json()["status"], "error");
+  EXPECT_EQ(Post("login.php", {{"email", "User@Example.com"}, {"password", "Right-Pass1"}}).Json()["status"], "error")
+      << "the lock holds in any letter case";
   now_ += 16 * 60;
   EXPECT_EQ(Post("login.php", {{"email", u.email}, {"password", "Right-Pass1"}}).Json(),
             json({{"status", "success"}, {"lid", u.lid}}));
@@ -400,6 +405,201 @@ TEST_F(BackendTest, BannedAccountsAreRefusedByEveryEndpointThatNamesThem) {
   }
   EXPECT_EQ(server_->store().LoginLogCount("auto_login"), 1) << "only the good account's";
   EXPECT_EQ(server_->store().LoginLogCount("login"), 1);
+}
+
+}  // namespace
+}  // namespace kestrova::backend::testing
+
+namespace kestrova::backend::testing {
+namespace {
+
+// One address in another ASCII letter case is the same account at every step that names it by
+// e-mail: the e-mail check, sign-in, the session pair of each user endpoint. Other letters are
+// not folded.
+TEST_F(BackendTest, EmailsMatchInAnyAsciiLetterCase) {
+  Reply reg = Post("register_user.php", {{"email", "Test.User+1@Example.com"}, {"referral_code", ""},
+                                         {"device_id", "dev-t"}, {"android_id", "and-t"}});
+  ASSERT_EQ(reg.Json().value("status", ""), "success") << reg.body;
+  const std::string password = reg.Json()["password"];
+  const UserRecord plain = *server_->store().FindUserByLid(reg.Json()["lid"]);
+  const UserRecord zoe = AddUser("Zoë@Example.com", password);
+
+  struct Spelling {
+    const UserRecord* user;
+    std::string email;
+    bool matches;
+  } spellings[] = {
+      {&plain, "Test.User+1@Example.com", true},
+      {&plain, "test.user+1@example.com", true},
+      {&plain, "TEST.USER+1@EXAMPLE.COM", true},
+      {&zoe, "zoë@example.com", true},
+      {&zoe, "ZOë@EXAMPLE.COM", true},
+      {&zoe, "ZOË@EXAMPLE.COM", false},  // Ë is not ë: only ASCII letters fold
+  };
+  auto status = [](const Reply& r) { return r.Json().value("status", ""); };
+  struct Endpoint {
+    const char* file;
+    std::function<Fields(const UserRecord&, const std::string&)> form;
+    std::function<bool(const UserRecord&, const Reply&)> accepted;
+    std::string api_key_of;  // sent with X-API-KEY instead of the application key
+  };
+  auto pair = [](const UserRecord& u, const std::string& e) { return Fields{{"email", e}, {"lid", u.lid}}; };
+  auto success = [&](const UserRecord&, const Reply& r) { return status(r) == "success"; };
+  const Endpoint endpoints[] = {
+      {"check_email.php",
+       [](const UserRecord&, const std::string& e) { return Fields{{"email", e}, {"device_id", ""}, {"android_id", ""}}; },
+       [](const UserRecord&, const Reply& r) { return r.body == "email exists"; }},
+      {"login.php", [&](const UserRecord&, const std::string& e) { return Fields{{"email", e}, {"password", password}}; },
+       [&](const UserRecord& u, const Reply& r) { return status(r) == "success" && r.Json()["lid"] == u.lid; }},
+      {"isBanned.php",
+       [](const UserRecord& u, const std::string& e) { return Fields{{"email", e}, {"lid", u.lid}, {"app_version", "1.0.0"}}; },
+       [&](const UserRecord&, const Reply& r) { return status(r) == "active"; }},
+      {"auto_login_log.php", pair, success},
+      {"get_user_data.php", pair,
+       [&](const UserRecord& u, const Reply& r) { return status(r) == "success" && r.Json()["lid"] == u.lid; }},
+      {"update_privacy_terms.php",
+       [](const UserRecord& u, const std::string& e) {
+         return Fields{{"email", e}, {"lid", u.lid}, {"privacy_agreed", "1"}, {"terms_agreed", "1"}};
+       },
+       success},
+      {"wallet_address_api.php", pair, success},
+      {"get_user_raffles.php", pair, success},
+      {"get_referrals.php", pair, [&](const UserRecord&, const Reply& r) { return r.Json().is_array() || status(r) == "success"; }},
+      {"check_token.php", [](const UserRecord& u, const std::string& e) { return Fields{{"lid", u.lid}, {"email", e}}; },
+       [&](const UserRecord&, const Reply& r) { return status(r) != "invalid"; }, "yes"},
+  };
+  for (const Endpoint& e : endpoints) {
+    for (const Spelling& s : spellings) {
+      SCOPED_TRACE(std::string(e.file) + " " + s.email);
+      httplib::Headers headers = e.api_key_of.empty() ? KeyHeaders(Key::Good) : httplib::Headers{{"X-API-KEY", s.user->api_key}};
+      Reply r = ToReply(Client()->Post(PathOf(e.file).c_str(), headers, FormEncode(e.form(*s.user, s.email)),
+                                       "application/x-www-form-urlencoded"));
+      EXPECT_EQ(r.status == 200 && e.accepted(*s.user, r), s.matches) << r.status << " " << r.body;
+    }
+  }
+
+  // The mini-game's ad bonus names the user by lid and checks the e-mail it sends alike.
+  Store& store = server_->store();
+  EXPECT_NE(store.ClaimMinigameAdBonus(plain.lid, "TEST.user+1@example.COM", 1, RandomHexToken(8), now_).kind,
+            MinigameOutcome::EmailMismatch);
+  EXPECT_EQ(store.ClaimMinigameAdBonus(zoe.lid, "ZOË@EXAMPLE.COM", 1, RandomHexToken(8), now_).kind,
+            MinigameOutcome::EmailMismatch);
+
+  // Registration refuses the address in another case, and the first spelling stays the account's.
+  const int64_t users = store.UserCount();
+  for (const char* again : {"test.user+1@example.com", "TEST.USER+1@EXAMPLE.COM"}) {
+    Reply r = Post("register_user.php", {{"email", again}, {"referral_code", ""}, {"device_id", ""}, {"android_id", ""}});
+    EXPECT_EQ(r.Json(), json({{"status", "error"}, {"message", "This email is already registered."}})) << again;
+  }
+  EXPECT_EQ(store.UserCount(), users);
+  EXPECT_EQ(store.FindUserByLid(plain.lid)->email, "Test.User+1@Example.com");
+  EXPECT_EQ(store.FindUserByEmail("tEST.uSER+1@eXAMPLE.cOM")->lid, plain.lid);
+}
+
+// A ban reaches the address in any letter case, at the e-mail check as at sign-in.
+TEST_F(BackendTest, BansHoldInAnyLetterCase) {
+  UserRecord banned = AddUser("Banned.One@Example.com", "Right-Pass1", 0, {}, true);
+  EXPECT_EQ(Post("check_email.php", {{"email", "banned.one@example.com"}, {"device_id", ""}, {"android_id", ""}}).body,
+            "banned");
+  EXPECT_EQ(Post("login.php", {{"email", "BANNED.ONE@EXAMPLE.COM"}, {"password", "Right-Pass1"}}).Json(),
+            json({{"status", "error"}, {"message", "This account is banned."}}));
+  EXPECT_EQ(Post("isBanned.php", {{"email", "banned.one@example.com"}, {"lid", banned.lid}, {"app_version", "1.0.0"}})
+                .Json()["status"],
+            "banned");
+}
+
+// The phone keeps the e-mail as the user typed it at sign-in and signs its rewarded ads over that
+// spelling: a reward signed over the registered spelling or one the account signed in with is
+// granted, one over a spelling never used is not.
+TEST_F(BackendTest, RewardedAdsTakeTheSpellingTheAccountSignedInWith) {
+  ASSERT_TRUE(server_->store().SetAdReward({2, 0}));
+  UserRecord u = AddUser("Ayla.K@Example.com", "Right-Pass1");
+  ASSERT_EQ(Post("login.php", {{"email", "ayla.k@example.com"}, {"password", "Right-Pass1"}}).Json()["status"],
+            "success");
+  auto adPost = [&](const char* file, const Fields& f) {
+    return ToReply(Client()->Post(PathOf(file).c_str(), {{"X-API-KEY", u.api_key}}, FormEncode(f),
+                                  "application/x-www-form-urlencoded"));
+  };
+  struct Case {
+    const char* spelling;
+    json expected;
+  } cases[] = {
+      {"Ayla.K@Example.com", "success"},   // as registered
+      {"ayla.k@example.com", "success"},   // as signed in with
+      {"AYLA.K@EXAMPLE.COM", "error"},     // never signed in with
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spelling);
+    now_ += 60;  // past the server's cooldown
+    const std::string challenge = adPost("get_ad_challenge.php", {{"device_id", "dev-1"}}).Json().value("token", "");
+    ASSERT_FALSE(challenge.empty());
+    const std::string ts = std::to_string(now_.load()), nonce = RandomHex(16);
+    Reply r = adPost("reward_ad.php", {{"device_id", "dev-1"},
+                                       {"timestamp", ts},
+                                       {"nonce", nonce},
+                                       {"signature", ComputeHMACSHA256Hex(u.lid + "|" + c.spelling + "|" + ts + "|" + nonce, u.api_key)},
+                                       {"challenge_token", challenge}});
+    EXPECT_EQ(r.Json()["status"], c.expected) << r.body;
+  }
+  EXPECT_EQ(server_->UserTickets(u.lid), 4);
+}
+
+// A database from before e-mails were folded may hold two accounts differing only by case: it
+// opens (the index that folds is no unique one), and each account keeps signing in with its own
+// spelling; a third spelling finds the one registered first.
+TEST(LegacyEmails, TwoAccountsDifferingOnlyByCaseKeepWorking) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kestrova-legacy-emails-" + RandomHexToken(6));
+  fs::create_directories(dir);
+  const std::string path = (dir / "backend.sqlite").string();
+  UserRecord first, second;
+  {
+    Store old;
+    ASSERT_TRUE(old.Open(path));
+    NewUser a{.email = "Legacy@Example.com", .password_hash = HashPassword("pass-A", 1000)};
+    NewUser b{.email = "legacy@example.com", .password_hash = HashPassword("pass-B", 1000)};
+    first = old.AddUser(a).value_or(UserRecord{});
+    second = old.AddUser(b).value_or(UserRecord{});
+    ASSERT_NE(first.id, 0);
+    ASSERT_NE(second.id, 0);
+  }
+  {
+    Db raw;  // the file as an earlier version left it
+    ASSERT_TRUE(raw.Open(path));
+    ASSERT_TRUE(raw.Exec("DROP INDEX users_by_email_nocase"));
+  }
+  Store store;
+  ASSERT_TRUE(store.Open(path));
+  struct Case {
+    std::string email;
+    const UserRecord* owner;
+    std::string password;
+  } cases[] = {
+      {"Legacy@Example.com", &first, "pass-A"},
+      {"legacy@example.com", &second, "pass-B"},
+      {"LEGACY@EXAMPLE.COM", &first, "pass-A"},  // no exact match: the first registered
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.email);
+    auto login = store.FindLogin(c.email);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->lid, c.owner->lid);
+    EXPECT_TRUE(VerifyPassword(c.password, login->password_hash));
+    EXPECT_EQ(store.CheckEmail(c.email, "", ""), EmailCheck::EmailExists);
+    EXPECT_EQ(store.FindUserByEmail(c.email)->id, c.owner->id);
+  }
+  // The pair names each account by its lid, whichever spelling comes with it.
+  for (const UserRecord* u : {&first, &second}) {
+    for (const char* e : {"Legacy@Example.com", "legacy@example.com"}) {
+      EXPECT_EQ(store.CheckBan(e, u->lid), BanState::Active) << e;
+      EXPECT_EQ(store.FindUserByPair(e, u->lid)->id, u->id) << e;
+    }
+  }
+  RegisterOutcome again = store.Register({.email = "LEGACY@example.com", .password_hash = HashPassword("x", 1000)}, 0);
+  EXPECT_FALSE(again.ok);
+  EXPECT_EQ(again.message, "This email is already registered.");
+  EXPECT_EQ(store.UserCount(), 2);
+  fs::remove_all(dir);
 }
 
 }  // namespace

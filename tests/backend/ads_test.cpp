@@ -65,7 +65,7 @@ TEST_F(AdsBackendTest, TokenCheck) {
   } cases[] = {
       {"no challenge held yet", [] {}, user.api_key, user.lid, user.email, 200, "challenge_required"},
       {"with a challenge", [&] { Challenge(user); }, user.api_key, user.lid, user.email, 200, "valid"},
-      {"the e-mail in another case", [] {}, user.api_key, user.lid, "ayla.k@example.com", 200, "invalid"},
+      {"the e-mail in another letter case", [] {}, user.api_key, user.lid, "ayla.k@example.com", 200, "valid"},
       {"another lid", [] {}, user.api_key, "nope", user.email, 200, "invalid"},
       {"an unknown key", [] {}, "f00d" + user.api_key, user.lid, user.email, 200, "invalid"},
       {"a banned user", [] {}, banned.api_key, banned.lid, banned.email, 200, "invalid"},

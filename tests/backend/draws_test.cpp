@@ -317,7 +317,6 @@ TEST_F(DrawTest, PeriodicJoinChecksTheSessionAndSpendsWholeEntriesOnly) {
     const char* status;
   } cases[] = {
       {"e-mail of another account", weekly, &u, "banned@example.com", "5", 403, "error"},
-      {"e-mail in other case", weekly, &u, "Joiner@example.com", "5", 403, "error"},
       {"banned", weekly, &banned, "", "5", 403, "banned"},
       {"not periodic", once, &u, "", "5", 404, "error"},
       {"ended", ended, &u, "", "5", 409, "error"},

@@ -1,5 +1,6 @@
 // The backend's connection handling: no Nagle stall on kept-alive connections, slow and idle
-// clients cut off, workers that grow past the clients holding them, and the compression offered.
+// clients cut off, workers that grow past the clients holding them, the compression offered, and
+// the limits on a request body.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -10,12 +11,14 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "backend/http_listener.h"
+#include "tests/backend/backend_fixture.h"
 
 namespace kestrova::backend::testing {
 namespace {
@@ -281,6 +284,63 @@ TEST_F(ListenerTest, StoppingDoesNotWaitForIdleConnections) {
   svr_->stop();
   thread_.join();
   EXPECT_LT(SecondsSince(t), 1.0);
+}
+
+}  // namespace
+}  // namespace kestrova::backend::testing
+
+// The limits on a request body, through the backend's own routes and error replies.
+namespace kestrova::backend::testing {
+namespace {
+
+// The backend's body limits: 8 KiB for a form (httplib's own cap on url-encoded bodies), 64 KiB
+// for any other body, by its length or, sent in chunks, as it arrives. Over either the reply is
+// 413 and says why; at the limit the request reaches its route.
+TEST_F(BackendTest, ABodyOverTheLimitGets413WithATextThatSaysSo) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* type;
+    size_t size;
+    bool chunked;
+    int status;
+  } cases[] = {
+      {"a form at the limit", "check_email.php", "application/x-www-form-urlencoded", 8 * 1024, false, 400},
+      {"a form one byte over", "check_email.php", "application/x-www-form-urlencoded", 8 * 1024 + 1, false, 413},
+      {"a JSON body at the limit", "minigame_score_submit.php", "application/json", 64 * 1024, false, 400},
+      {"a JSON body one byte over", "minigame_score_submit.php", "application/json", 64 * 1024 + 1, false, 413},
+      {"a chunked JSON body well under", "minigame_score_submit.php", "application/json", 1024, true, 400},
+      {"a chunked JSON body over", "minigame_score_submit.php", "application/json", 100 * 1024, true, 413},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string body(c.size, 'a');
+    std::string request = std::string("POST /kestrova/") + c.file + " HTTP/1.1\r\nHost: x\r\nX-Auth-Key: " + key_ +
+                          "\r\nContent-Type: " + c.type + "\r\n";
+    if (c.chunked) {
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx", c.size);
+      request += std::string("Transfer-Encoding: chunked\r\n\r\n") + size + "\r\n" + body + "\r\n0\r\n\r\n";
+    } else {
+      request += "Content-Length: " + std::to_string(c.size) + "\r\n\r\n" + body;
+    }
+    RawClient client(server_->port());
+    ASSERT_TRUE(client.connected());
+    client.Send(request);
+    const std::string reply = client.ReadReply(20);
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status)) << reply;
+    if (c.status == 413) {
+      EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), "Request body too large.");
+      EXPECT_NE(reply.find("Content-Type: text/plain"), std::string::npos) << reply;
+      EXPECT_TRUE(client.ClosedWithin(5)) << "the rest of the body is never read";
+    } else {
+      // The next request on the connection is counted afresh.
+      client.Send("GET /kestrova/version.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+      EXPECT_EQ(client.ReadReply(20).substr(0, 12), "HTTP/1.1 200");
+    }
+  }
+  EXPECT_EQ(Post("no_such_file.php", {}).body, "Not found");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Deposit addresses, deposit notices, withdrawals with held amounts, pending and history, the QR
 // image service and the simulated transfer command.
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -163,6 +164,86 @@ TEST_F(WalletTest, NoticeRefusalsNeverReadAsASuccess) {
   ASSERT_TRUE(server_->SetSettings(off).ok);
   Reply disabled = Post("notify_deposit.php", Pair(user));
   EXPECT_EQ(disabled.Json(), (json{{"status", "disabled"}, {"message", "Deposits are paused."}}));
+}
+
+// The last second of the notice cooldown still waits; at the full cooldown a notice is taken (and
+// starts the next cooldown). The backend's clock is the fixture's.
+TEST_F(WalletTest, TheNoticeCooldownEndsAtItsLastSecond) {
+  const std::string address = Address(user);
+  struct Step {
+    int64_t after_last_taken;
+    const char* status;
+    int64_t retry_after;  // when "wait"
+  } steps[] = {
+      {0, "not_found", 0},
+      {1, "wait", kDepositNoticeCooldownSeconds - 1},
+      {kDepositNoticeCooldownSeconds - 1, "wait", 1},
+      {kDepositNoticeCooldownSeconds, "not_found", 0},
+      {kDepositNoticeCooldownSeconds - 1, "wait", 1},
+      {kDepositNoticeCooldownSeconds, "success", 0},
+  };
+  ASSERT_EQ(kDepositNoticeCooldownSeconds, 15);
+  int64_t lastTaken = now_;
+  for (const Step& step : steps) {
+    now_ = lastTaken + step.after_last_taken;
+    SCOPED_TRACE(std::to_string(step.after_last_taken) + " s after the last notice taken");
+    if (std::string(step.status) == "success") ASSERT_TRUE(server_->store().AddIncomingTransfer(address, 1000000, "tx-cd", now_));
+    json r = Post("notify_deposit.php", Pair(user)).Json();
+    EXPECT_EQ(r["status"], step.status) << r.dump();
+    if (std::string(step.status) == "wait") {
+      EXPECT_EQ(r["retry_after_seconds"], step.retry_after);
+    } else {
+      lastTaken = now_;
+    }
+  }
+}
+
+// A banned account, by itself or through a device linked to it, gets no deposit address, no notice
+// and no withdrawal, and nothing it held moves; an account in good standing is served by each.
+TEST_F(WalletTest, BannedAccountsAreRefusedByTheWalletEndpoints) {
+  const std::string to = NewWalletAddress();
+  UserRecord direct = AddUser("direct@example.com");
+  UserRecord viaDevice = AddUser("device@example.com", "pw-Secret9", 0, {{kDeviceId, "old-phone"}});
+  UserRecord never = AddUser("never@example.com");
+  // The first two held an address, a transfer not yet noticed and a balance before the ban.
+  for (const UserRecord* u : {&direct, &viaDevice}) {
+    ASSERT_TRUE(server_->store().AddIncomingTransfer(Address(*u), 3 * kMicrosPerUnit, "tx-" + u->lid, now_));
+    ASSERT_TRUE(server_->store().SetBalanceMicro(u->lid, 20 * kMicrosPerUnit));
+  }
+  ASSERT_TRUE(server_->store().SetBalanceMicro(user.lid, 20 * kMicrosPerUnit));
+  ASSERT_TRUE(server_->BanUser(direct.lid));
+  ASSERT_TRUE(server_->BanUser(never.lid));
+  ASSERT_TRUE(server_->store().SetDeviceBanned(kDeviceId, "old-phone", true));
+
+  struct Endpoint {
+    const char* file;
+    std::function<Fields(const UserRecord&)> form;
+  } endpoints[] = {
+      {"wallet_address_api.php", [&](const UserRecord& u) { return Pair(u); }},
+      {"notify_deposit.php", [&](const UserRecord& u) { return Pair(u); }},
+      {"request_withdraw.php",
+       [&](const UserRecord& u) { return Fields{{"email", u.email}, {"lid", u.lid}, {"amount", "5"}, {"wallet", to}}; }},
+  };
+  for (const Endpoint& e : endpoints) {
+    SCOPED_TRACE(e.file);
+    EXPECT_EQ(Post(e.file, e.form(user)).Json()["status"], e.file == std::string("notify_deposit.php") ? "not_found" : "success");
+    for (const UserRecord* u : {&direct, &viaDevice, &never}) {
+      Reply r = Post(e.file, e.form(*u));
+      EXPECT_EQ(r.status, 200);
+      EXPECT_EQ(r.Json()["status"], "banned") << u->email << ": " << r.body;
+      EXPECT_EQ(r.body.find("success"), std::string::npos) << r.body;
+    }
+  }
+  EXPECT_FALSE(server_->store().WalletAddressOfEmail(never.email)) << "no address issued to a banned account";
+  for (const UserRecord* u : {&direct, &viaDevice}) {
+    SCOPED_TRACE(u->email);
+    EXPECT_EQ(Balance(*u), 20 * kMicrosPerUnit);
+    EXPECT_EQ(server_->store().WithdrawalCount(u->lid, "pending"), 0);
+    // The transfer waits, unseen, for a notice the account may send once the ban is lifted.
+    ASSERT_TRUE(server_->store().SetUserBanned(u->lid, false));
+    ASSERT_TRUE(server_->store().SetDeviceBanned(kDeviceId, "old-phone", false));
+    EXPECT_EQ(Post("notify_deposit.php", Pair(*u)).Json()["status"], "success");
+  }
 }
 
 TEST_F(WalletTest, WithdrawalsCheckTheAmountTheAddressAndTheBalance) {
@@ -330,6 +411,9 @@ TEST(SimulateTransferCommand, RecordsATransferThatTheNextNoticeFinds) {
       << message;
   EXPECT_EQ(message, "incoming transfer of 25.50 USDT to " + address + " recorded (tx abc)");
   EXPECT_EQ(RunSimulateTransfer({"--db", db, "--address", address, "--amount", "1"}, kTestStart, message), 0) << message;
+  // The address is found by the e-mail in any ASCII letter case, as sign-in finds the account.
+  EXPECT_EQ(RunSimulateTransfer({"--db", db, "--email", "Sim@Example.COM", "--amount", "1", "--tx", "def"}, kTestStart, message), 0)
+      << message;
   struct Refusal {
     std::vector<std::string> args;
     const char* says;
@@ -353,7 +437,7 @@ TEST(SimulateTransferCommand, RecordsATransferThatTheNextNoticeFinds) {
   auto rec = store.FindUserByEmail("sim@example.com");
   NoticeOutcome out = store.NotifyDeposit(rec->email, rec->lid, kTestStart);
   EXPECT_EQ(out.kind, NoticeOutcome::Found);
-  EXPECT_EQ(out.found_micro, 26500000);
+  EXPECT_EQ(out.found_micro, 27500000);
   std::filesystem::remove_all(dir);
 }
 
