@@ -32,6 +32,12 @@ class ReopenTest : public MissionScreenTest {
 };
 
 TEST_F(ReopenTest, PanelsClosedWhileTheyWaitWorkWhenShownAgain) {
+  // The panel waits for the held reply; the reply comes while the panel is closed.
+  const std::function<void()> untilHeld = [this] { ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; })); };
+  const std::function<void()> release = [this] {
+    server.Release();
+    ASSERT_TRUE(Settle());
+  };
   struct Case {
     const char* what;
     const char* scene;
@@ -48,11 +54,7 @@ TEST_F(ReopenTest, PanelsClosedWhileTheyWaitWorkWhenShownAgain) {
          server.On("POST", kMissions,
                      Reply::Json(json::array({Mission(1, "pending"), Mission(2, "pending")}).dump()));
        },
-       [this] { ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; })); },
-       [this] {
-         server.Release();
-         ASSERT_TRUE(Settle());
-       },
+       untilHeld, release,
        [this] {
          ASSERT_TRUE(Settle());
          EXPECT_EQ(Rows().size(), 2u);
@@ -113,11 +115,7 @@ TEST_F(ReopenTest, PanelsClosedWhileTheyWaitWorkWhenShownAgain) {
          server.On("POST", kRewards, Reply::Json(R"({"status":"success","rewards":[
              {"id":15,"reward_type":"ticket","source":"daily bonus","amount":10}]})"));
        },
-       [this] { ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; })); },
-       [this] {
-         server.Release();
-         ASSERT_TRUE(Settle());
-       },
+       untilHeld, release,
        [this] {
          ASSERT_TRUE(Settle());
          EXPECT_TRUE(Shown("Canvas/RewardPopup"));
@@ -129,11 +127,7 @@ TEST_F(ReopenTest, PanelsClosedWhileTheyWaitWorkWhenShownAgain) {
          server.On("POST", kReferrals,
                      Reply::Json(json{{"status", "success"}, {"referrals", {Referral(1), Referral(2)}}}.dump()));
        },
-       [this] { ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; })); },
-       [this] {
-         server.Release();
-         ASSERT_TRUE(Settle());
-       },
+       untilHeld, release,
        [this] {
          ASSERT_TRUE(Settle());
          EXPECT_EQ(Children(kReferralRows), 2u);

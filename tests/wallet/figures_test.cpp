@@ -8,7 +8,6 @@
 namespace kestrova::testing {
 namespace {
 
-const std::string kSubmit = kWithdrawPopup + "SubmitButton";
 const std::string kStatus = kWithdrawPopup + "StatusText";
 const std::string kNotifyButton = kPopup + "NotifyButton";
 constexpr const char* kNoPending = R"({"deposit":null,"withdraw":null})";
@@ -28,11 +27,7 @@ class WalletFiguresTest : public WalletScreenTest {
     Open();
   }
   void Withdraw(const std::string& amount) {
-    ASSERT_TRUE(Press("Canvas/WithdrawButton"));
-    Step();
-    Get<InputField>(kWithdrawPopup + "AmountInput")->SetText(amount);
-    Get<InputField>(kWithdrawPopup + "AddressInput")->SetText(address);
-    ASSERT_TRUE(Press(kSubmit));
+    SubmitWithdrawal(amount, address);
     ASSERT_TRUE(Settle());
   }
   void Notify() {
@@ -112,16 +107,11 @@ TEST_F(WalletFiguresTest, EditingTheFormClearsTheStatusOfTheAmountSentBefore) {
   }
   // While a request is in flight the line speaks of it.
   Answer("POST", kWithdraw, Reply::Held(Reply::Json(R"({"status":"error","message":"Insufficient balance."})")));
-  ASSERT_TRUE(Press("Canvas/WithdrawButton"));
-  Step();
-  Get<InputField>(kWithdrawPopup + "AmountInput")->SetText("5000");
-  Get<InputField>(kWithdrawPopup + "AddressInput")->SetText(address);
-  ASSERT_TRUE(Press(kSubmit));
+  SubmitWithdrawal("5000", address);
   ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
   Get<InputField>(kWithdrawPopup + "AmountInput")->SetText("1");
   EXPECT_EQ(TextOf(kStatus), "Processing...");
-  server.Release();
-  ASSERT_TRUE(Settle());
+  ReleaseHeld();
   EXPECT_EQ(TextOf(kStatus), "Insufficient balance.");
 }
 

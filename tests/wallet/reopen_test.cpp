@@ -58,18 +58,12 @@ TEST_F(WalletReopenTest, PopupsClosedWhileTheyWaitWorkWhenShownAgain) {
          Hold(kWithdraw, R"({"status":"success","message":"Withdrawal request received."})", "{}");
        },
        [&] {
-         ASSERT_TRUE(Press("Canvas/WithdrawButton"));
-         Step();
-         Get<InputField>(kWithdrawPopup + "AmountInput")->SetText("5");
-         Get<InputField>(kWithdrawPopup + "AddressInput")->SetText(address);
-         ASSERT_TRUE(Press(kSubmit));
+         SubmitWithdrawal("5", address);
          ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
          ASSERT_TRUE(Press(kWithdrawPopup + "CloseButton"));
        },
        [&] {
-         server.Release();
-         ASSERT_TRUE(Settle());
-         arrived = Now();
+         arrived = ReleaseHeld();
          Advance(20);
        },
        [&] { ASSERT_TRUE(Press("Canvas/WithdrawButton")); },
@@ -85,11 +79,7 @@ TEST_F(WalletReopenTest, PopupsClosedWhileTheyWaitWorkWhenShownAgain) {
        }},
       {"withdrawal mid-countdown", [&] { Answer("POST", kWithdraw, Reply::Json(R"({"status":"error","message":"No."})")); },
        [&] {
-         ASSERT_TRUE(Press("Canvas/WithdrawButton"));
-         Step();
-         Get<InputField>(kWithdrawPopup + "AmountInput")->SetText("5");
-         Get<InputField>(kWithdrawPopup + "AddressInput")->SetText(address);
-         ASSERT_TRUE(Press(kSubmit));
+         SubmitWithdrawal("5", address);
          ASSERT_TRUE(Settle());
          Advance(10);
          ASSERT_TRUE(Press(kWithdrawPopup + "CloseButton"));
@@ -116,9 +106,7 @@ TEST_F(WalletReopenTest, PopupsClosedWhileTheyWaitWorkWhenShownAgain) {
          ASSERT_TRUE(Press(kPopup + "CloseButton"));
        },
        [&] {
-         server.Release();
-         ASSERT_TRUE(Settle());
-         arrived = Now();
+         arrived = ReleaseHeld();
          Advance(4);
        },
        [&] { ASSERT_TRUE(Press("Canvas/DepositButton")); },
@@ -164,10 +152,7 @@ TEST_F(WalletReopenTest, PopupsClosedWhileTheyWaitWorkWhenShownAgain) {
          ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
          ASSERT_TRUE(Press(kPopup + "CloseButton"));
        },
-       [&] {
-         server.Release();
-         ASSERT_TRUE(Settle());
-       },
+       [&] { ReleaseHeld(); },
        [&] { ASSERT_TRUE(Press("Canvas/DepositButton")); },
        [&] {
          ASSERT_TRUE(Settle());
@@ -185,10 +170,7 @@ TEST_F(WalletReopenTest, PopupsClosedWhileTheyWaitWorkWhenShownAgain) {
          ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
          SetShownAt("Canvas/PendingPanel", false);
        },
-       [&] {
-         server.Release();
-         ASSERT_TRUE(Settle());
-       },
+       [&] { ReleaseHeld(); },
        [&] { SetShownAt("Canvas/PendingPanel", true); },
        [&] {
          ASSERT_TRUE(Settle());
@@ -206,10 +188,7 @@ TEST_F(WalletReopenTest, PopupsClosedWhileTheyWaitWorkWhenShownAgain) {
          ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
          ASSERT_TRUE(Press(kHistoryPopup + "CloseButton"));
        },
-       [&] {
-         server.Release();
-         ASSERT_TRUE(Settle());
-       },
+       [&] { ReleaseHeld(); },
        [&] { ASSERT_TRUE(Press("Canvas/HistoryButton")); },
        [&] {
          ASSERT_TRUE(Settle());
@@ -227,7 +206,9 @@ TEST_F(WalletReopenTest, PopupsClosedWhileTheyWaitWorkWhenShownAgain) {
     CommonRoutes();
     c.routes();
     LoadScene("wallletScene");
-    if (!c.heldAtOpen) ASSERT_TRUE(Settle());
+    if (!c.heldAtOpen) {
+      ASSERT_TRUE(Settle());
+    }
     c.wait();
     c.whileClosed();
     c.reopen();

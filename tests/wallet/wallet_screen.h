@@ -65,6 +65,21 @@ class WalletScreenTest : public AppFixture {
   }
   std::string Balance() const { return TextOf("Canvas/Header/BalanceText"); }
 
+  // Opens the withdraw form with the screen's button, fills it and presses its submit button.
+  void SubmitWithdrawal(const std::string& amount, const std::string& wallet) {
+    ASSERT_TRUE(Press("Canvas/WithdrawButton"));
+    Step();
+    Get<InputField>(kWithdrawPopup + "AmountInput")->SetText(amount);
+    Get<InputField>(kWithdrawPopup + "AddressInput")->SetText(wallet);
+    ASSERT_TRUE(Press(kWithdrawPopup + "SubmitButton"));
+  }
+  // Lets the held replies go, waits for them and returns the Unix second they arrived in.
+  int64_t ReleaseHeld() {
+    server.Release();
+    EXPECT_TRUE(Settle());
+    return clock.UtcMicros() / 1000000;
+  }
+
   // The QR service answers with the image of whatever it is asked for.
   void ServeQrCodes() {
     server.On("GET", kQr, [](const RecordedRequest& r) {
