@@ -262,20 +262,25 @@ void BuildWalletScene(Engine& e) {
     Ref<GameObject>* panel;
     Ref<Button>* tabButton;
     Ref<Text>* tabText;
+    Ref<Text>* emptyText;
   };
   Tab tabs[] = {
       {"DepositTab", "Deposits", "DepositPage", DepositRow, &TransactionHistoryManager::OnClickDepositTab,
        &historyManager->depositItemPrefab, &historyManager->depositContent, &historyManager->depositPanel,
-       &historyManager->depositButton, &historyManager->depositButtonText},
+       &historyManager->depositButton, &historyManager->depositButtonText,
+       &historyManager->depositEmptyText},
       {"WithdrawTab", "Withdrawals", "WithdrawPage", WithdrawRow, &TransactionHistoryManager::OnClickWithdrawTab,
        &historyManager->withdrawItemPrefab, &historyManager->withdrawContent, &historyManager->withdrawPanel,
-       &historyManager->withdrawButton, &historyManager->withdrawButtonText},
+       &historyManager->withdrawButton, &historyManager->withdrawButtonText,
+       &historyManager->withdrawEmptyText},
       {"TicketTab", "Tickets", "TicketPage", TicketRow, &TransactionHistoryManager::OnClickTicketTab,
        &historyManager->ticketItemPrefab, &historyManager->ticketContent, &historyManager->ticketPanel,
-       &historyManager->ticketButton, &historyManager->ticketButtonText},
+       &historyManager->ticketButton, &historyManager->ticketButtonText,
+       &historyManager->ticketEmptyText},
       {"IncomeTab", "Income", "IncomePage", IncomeRow, &TransactionHistoryManager::OnClickIncomeTab,
        &historyManager->incomeItemPrefab, &historyManager->incomeContent, &historyManager->incomePanel,
-       &historyManager->incomeButton, &historyManager->incomeButtonText},
+       &historyManager->incomeButton, &historyManager->incomeButtonText,
+       &historyManager->incomeEmptyText},
   };
   float x = 30;
   for (Tab& t : tabs) {
@@ -296,13 +301,15 @@ void BuildWalletScene(Engine& e) {
     auto* list = content->parent()->GetComponent<ScrollView>();
     list->pageUpButton = MakeButton(e, page, "PageUpButton", "▲", {0, 480, 80, 48}, Color::Rgb(54, 64, 100));
     list->pageDownButton = MakeButton(e, page, "PageDownButton", "▼", {360, 480, 80, 48}, Color::Rgb(54, 64, 100));
-    content->GetComponent<RowStack>()->emptyText = &Label(e, page, "EmptyText", "No entries yet.", {0, 180, kRowWidth, 40}, 18, palette::kMuted)->gameObject();
+    Text* empty = Label(e, page, "EmptyText", "No entries yet.", {0, 180, kRowWidth, 40}, 18, palette::kMuted);
+    content->GetComponent<RowStack>()->emptyText = &empty->gameObject();
     page->SetActive(false);
     *t.prefabSlot = t.prefab;
     *t.content = content;
     *t.panel = page;
     *t.tabButton = b;
     *t.tabText = caption;
+    *t.emptyText = empty;
   }
 }
 

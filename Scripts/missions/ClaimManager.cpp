@@ -59,21 +59,41 @@ Task ClaimManager::ClaimMission(int32_t missionId, int32_t isBonus) {
   }
   Form form;
   form.Add("lid", lid).Add("email", email).Add("mission_id", missionId);
-  HttpResponse reply = co_await SendRequest(KeyedPost(claimUrl, form, secretKey));
+  auto claim = std::make_shared<SentClaim>();
+  claim->isBonus = isBonus;
+  claim->reply.Send(KeyedPost(claimUrl, form, secretKey));
+  sent_.push_back(claim);
+  co_await AwaitClaim(claim);
+}
+
+void ClaimManager::OnEnable() {
+  // The tasks that waited for these stopped with the hidden object.
+  for (const auto& claim : std::vector(sent_)) StartCoroutine(AwaitClaim(claim));
+}
+
+Task ClaimManager::AwaitClaim(std::shared_ptr<SentClaim> claim) {
+  co_await claim->reply.Arrival();
+  if (!claim->reply.arrived()) co_return;  // finished by another waiter
+  HttpResponse reply = claim->reply.Take().first;
+  std::erase(sent_, claim);
+  FinishClaim(claim->isBonus, reply);
+}
+
+void ClaimManager::FinishClaim(int32_t isBonus, const HttpResponse& reply) {
   if (!reply.success) {
     LogError("ClaimManager Error: " + reply.error);
     ShowClaimState(kFailedText);
-    co_return;
+    return;
   }
   if (!ParseJson(reply.body)) {
     ShowClaimState(kFailedText);
-    co_return;
+    return;
   }
   auto response = ReadRecord<ClaimResponse>(reply.body);
   if (!response || response->status != "success") {
     LogWarning("Claim başarısız: " + reply.body);
     ShowClaimState(response && !response->message.empty() ? response->message : kFailedText);
-    co_return;
+    return;
   }
   ShowClaimState("");
   LogInfo("Claim başarılı: " + RewardText(response->ticket, response->usdt));

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "Scripts/session/KeptReply.h"
 
 #include "platform/engine.h"
 #include "platform/json.h"
@@ -48,13 +52,26 @@ class ClaimManager : public Component {
   Ref<Text> claimStatusText;
 
   void OnClaimButtonClicked(int32_t missionId, int32_t isBonus, Ref<Button> claimBtn);
+  // Shown again after being hidden: a claim sent before is followed to its end, its reply taken
+  // from where it was kept (the server may have credited it already).
+  void OnEnable() override;
 
   // "{n} tickets\n" when tickets > 0, then "{usdt:F4} USDT" when usdt > 0.
   static std::string RewardText(int32_t ticket, float usdt);
 
  private:
+  // A claim sent and not finished yet.
+  struct SentClaim {
+    int32_t isBonus = 0;
+    KeptReply reply;
+  };
+
   Task ClaimMission(int32_t missionId, int32_t isBonus);
+  Task AwaitClaim(std::shared_ptr<SentClaim> claim);
+  void FinishClaim(int32_t isBonus, const HttpResponse& reply);
   void ShowClaimState(const std::string& text);
+
+  std::vector<std::shared_ptr<SentClaim>> sent_;
 };
 
 }  // namespace kestrova

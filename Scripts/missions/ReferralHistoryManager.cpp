@@ -45,18 +45,29 @@ void ReferralHistoryManager::Start() {
   StartCoroutine(FetchReferralHistory(email, lid));
 }
 
+void ReferralHistoryManager::OnEnable() {
+  if (fetching_) StartCoroutine(FetchReferralHistory(Prefs().GetString("email", ""), Prefs().GetString("lid", "")));
+}
+
 Task ReferralHistoryManager::FetchReferralHistory(std::string email, std::string lid) {
   Form form;
   form.Add("email", email).Add("lid", lid);
+  fetching_ = true;
   HttpResponse reply = co_await SendRequest(BackendPostForm(BackendUrl("get_referrals.php"), form));
+  fetching_ = false;
   if (!reply.success) {
     LogError("API Hatası: " + reply.error);
+    SetText(emptyText, kErrorText);
     co_return;
   }
-  if (!ParseJson(reply.body)) co_return;
+  if (!ParseJson(reply.body)) {
+    SetText(emptyText, kErrorText);
+    co_return;
+  }
   auto response = ReadRecord<ReferralResponse>(reply.body);
   if (!response || response->status != "success") {
     LogWarning("API yanıtı başarısız: " + reply.body);
+    SetText(emptyText, kErrorText);
     co_return;
   }
   const size_t count = std::min(response->referrals.size(), kMaxRows);

@@ -44,13 +44,17 @@ class ReferralHistoryManager : public Component {
   static constexpr size_t kMaxRows = 1000;
   static constexpr const char* kDash = "\xE2\x80\x93";  // U+2013
   static constexpr const char* kEmptyText = "No referrals yet.";
+  static constexpr const char* kErrorText = "Could not load. Please try again later.";
 
   Template referralItemPrefab;
   Ref<GameObject> referralContent;
-  // Shows "No referrals yet." after a reply without referrals (may be absent).
+  // Shows "No referrals yet." after a reply without referrals, and the error text after a list
+  // that could not be loaded (may be absent).
   Ref<Text> emptyText;
 
   void Start() override;
+  // Shown again before the list came back (the fetch stopped with the hidden object): fetches again.
+  void OnEnable() override;
 
   static std::string MaskEmail(const std::string& email);
   // The "UsdtText" of the row at `position` (from 0).
@@ -58,6 +62,8 @@ class ReferralHistoryManager : public Component {
 
  private:
   Task FetchReferralHistory(std::string email, std::string lid);
+
+  bool fetching_ = false;
 };
 
 }  // namespace kestrova

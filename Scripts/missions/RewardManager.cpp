@@ -88,6 +88,10 @@ void RewardManager::Start() {
   StartCoroutine(FetchRewards(Prefs().GetString("lid", ""), Prefs().GetString("email", "")));
 }
 
+void RewardManager::OnEnable() {
+  if (fetching_) StartCoroutine(FetchRewards(Prefs().GetString("lid", ""), Prefs().GetString("email", "")));
+}
+
 void RewardManager::CheckRewards(const std::string& lid, const std::string& email) {
   StartCoroutine(FetchRewards(lid, email));
 }
@@ -95,7 +99,9 @@ void RewardManager::CheckRewards(const std::string& lid, const std::string& emai
 Task RewardManager::FetchRewards(std::string lid, std::string email) {
   Form form;
   form.Add("lid", lid).Add("email", email);
+  fetching_ = true;
   HttpResponse reply = co_await SendRequest(BackendPostForm(BackendUrl("get_user_rewards.php"), form));
+  fetching_ = false;
   if (!reply.success) {
     LogWarning("Ödül kontrolü başarısız: " + reply.error);
     co_return;

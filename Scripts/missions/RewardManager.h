@@ -35,6 +35,9 @@ class RewardManager : public Component {
   Ref<Button> okButton;
 
   void Start() override;
+  // Shown again before the rewards came back (the fetch stopped with the hidden object): fetches
+  // again; nothing of the cut-off fetch was queued.
+  void OnEnable() override;
 
   void CheckRewards(const std::string& lid, const std::string& email);
 
@@ -53,6 +56,7 @@ class RewardManager : public Component {
 
   std::deque<RewardItem> rewardQueue;
   std::vector<int32_t> rewardIdsToDelete;
+  bool fetching_ = false;
 };
 
 }  // namespace kestrova

@@ -40,7 +40,26 @@ constexpr int64_t kMicrosPerDay = 86400LL * 1000000;
 UserMissionLoader::UserMissionLoader()
     : apiUrl(BackendUrl("get_user_missions.php")), secretKey(Settings().app_key) {}
 
-void UserMissionLoader::Start() { StartLoad(); }
+void UserMissionLoader::Start() {
+  started_ = true;
+  StartLoad();
+}
+
+void UserMissionLoader::OnEnable() {
+  if (!started_) return;
+  // The end of the newest closed window that lies in the past.
+  int64_t windowEnd = TodayAtUtc(10, 47);
+  if (engine().clock().UtcMicros() <= windowEnd) windowEnd -= kMicrosPerDay;
+  if (loadSentMicros_ < windowEnd && !InClosedWindow()) {
+    // Yesterday's rows go, as after a window watched while shown.
+    resetTriggered = false;
+    SetShown(resetPanel, false);
+    RemoveRows();
+    StartLoad();
+  } else if (awaitingReply_) {
+    StartLoad();
+  }
+}
 
 void UserMissionLoader::StartLoad() { StartCoroutine(LoadUserMissions()); }
 
@@ -89,9 +108,12 @@ Task UserMissionLoader::LoadUserMissions() {
   SetText(listStateText, "");
   Form form;
   form.Add("lid", Prefs().GetString("lid", "")).Add("email", Prefs().GetString("email", ""));
+  awaitingReply_ = true;
+  loadSentMicros_ = engine().clock().UtcMicros();
   HttpResponse reply = co_await SendRequest(KeyedPost(apiUrl, form, secretKey));
   // A newer load was started meanwhile: its reply decides what the list shows.
   if (generation != loadGeneration_) co_return;
+  awaitingReply_ = false;
   if (!reply.success) {
     LogError("Error fetching user missions: " + reply.error);
     SetShown(loadingPanel, false);

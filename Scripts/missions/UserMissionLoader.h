@@ -52,7 +52,7 @@ class UserMissionLoader : public Component {
   static inline const Color kBonusTitleColor = Color::Rgb(254, 170, 32);
   // What the list area shows once a load has ended without rows.
   static constexpr const char* kEmptyText = "No missions today.";
-  static constexpr const char* kErrorText = "Missions could not be loaded. Please try again later.";
+  static constexpr const char* kErrorText = "Could not load. Please try again later.";
 
   UserMissionLoader();
 
@@ -71,6 +71,9 @@ class UserMissionLoader : public Component {
   Ref<Text> listStateText;
 
   void Start() override;
+  // Shown again before a load came back (it stopped with the hidden object), or after a closed
+  // window that passed while hidden (the watch did not run): loads again.
+  void OnEnable() override;
   void Update() override;
 
   // Starts a fresh load; the rows are replaced when its reply arrives (after a successful claim).
@@ -100,6 +103,10 @@ class UserMissionLoader : public Component {
 
   bool resetTriggered = false;
   uint64_t loadGeneration_ = 0;
+  bool started_ = false;
+  bool awaitingReply_ = false;
+  // When the newest load was sent (UTC microseconds).
+  int64_t loadSentMicros_ = 0;
 };
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/InternetChecker.h"
 #include "Scripts/session/WidgetHelpers.h"
+#include "Scripts/session/userDataScript.h"
 #include "Scripts/wallet/WalletFormats.h"
 #include "Scripts/wallet/WalletUIManager.h"
 #include "platform/culture.h"
@@ -52,9 +53,8 @@ void DepositNotifier::Start() {
 void DepositNotifier::OnEnable() {
   if (!started) return;
   if (inFlight) {
-    // The answer was dropped with the hidden object: nothing was stored, the button is free.
-    inFlight = false;
-    SetInteractable(!disabledBySetting);
+    StartCoroutine(AwaitAnswer());
+    return;
   }
   if (!isCoolingDown) return;
   isCoolingDown = false;
@@ -76,10 +76,16 @@ void DepositNotifier::CheckCooldownOnStart() {
     return;
   }
   const int64_t left = *end - UnixNow();
+  if (left > kMaxCooldown) {
+    LogWarning("The stored deposit cooldown lies further ahead than any cooldown and is reset.");
+    Prefs().DeleteKey(kCooldownKey);
+    Prefs().Save();
+    return;
+  }
   if (left >= 1) {
     SetInteractable(false);
     isCoolingDown = true;
-    StartCountdown(static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX)));
+    StartCountdown(static_cast<int32_t>(left));
   } else {
     Prefs().DeleteKey(kCooldownKey);
     Prefs().Save();
@@ -113,14 +119,25 @@ Task DepositNotifier::SendDepositRequest() {
   SetInteractable(false);
   Form form;
   form.Add("email", email).Add("lid", lid);
-  HttpResponse reply = co_await SendRequest(BackendPostForm(apiUrl, form));
+  reply_.Send(BackendPostForm(apiUrl, form));
+  co_await AwaitAnswer();
+}
+
+Task DepositNotifier::AwaitAnswer() {
+  co_await reply_.Arrival();
+  if (!reply_.arrived()) co_return;
+  auto [reply, arrivedMicros] = reply_.Take();
+  ApplyAnswer(reply, arrivedMicros / 1000000);
+}
+
+void DepositNotifier::ApplyAnswer(const HttpResponse& reply, int64_t arrivedSeconds) {
   inFlight = false;
   if (!reply.success) {
     LogError("API error: " + reply.error);
     SetText(statusText, "Connection failed.");
-    SetInteractable(true);
+    SetInteractable(!disabledBySetting);
     isCoolingDown = false;
-    co_return;
+    return;
   }
   LogInfo("API response: " + reply.body);
   SetInteractable(false);
@@ -131,8 +148,11 @@ Task DepositNotifier::SendDepositRequest() {
     case Outcome::Wait: SetText(statusText, "Please wait before trying again."); break;
     case Outcome::NotFound: SetText(statusText, "No recent transfers found."); break;
   }
-  StartCooldownAndSave(answer.seconds);
+  StartCooldownAndSave(answer.seconds, arrivedSeconds);
   if (PendingTransactionDisplay) PendingTransactionDisplay->LoadPendingTransactions();
+  // The server has taken the transfer in: the balance on screen follows the server's.
+  if (answer.outcome == Outcome::Found)
+    if (auto* profile = engine().FindObjectOfType<userDataScript>()) profile->RefreshUserData();
 }
 
 DepositNotifier::Answer DepositNotifier::ReadAnswer(const std::string& body) const {
@@ -165,15 +185,20 @@ int32_t DepositNotifier::ExtractRetrySeconds(const std::string& json) const {
   return ReadInteger<int32_t>(json.substr(start, end - start)).value_or(defaultCooldown);
 }
 
-void DepositNotifier::StartCooldownAndSave(int32_t seconds) {
+void DepositNotifier::StartCooldownAndSave(int32_t seconds) { StartCooldownAndSave(seconds, UnixNow()); }
+
+void DepositNotifier::StartCooldownAndSave(int32_t seconds, int64_t arrivedSeconds) {
+  seconds = std::min(seconds, kMaxCooldown);
   SetInteractable(false);
   isCoolingDown = true;
-  SaveCooldownEndTime(seconds);
-  StartCountdown(seconds);
+  const int64_t end = arrivedSeconds + seconds;
+  Prefs().SetString(kCooldownKey, std::to_string(end));
+  Prefs().Save();
+  StartCountdown(static_cast<int32_t>(std::clamp<int64_t>(end - UnixNow(), INT32_MIN, kMaxCooldown)));
 }
 
 void DepositNotifier::SaveCooldownEndTime(int32_t seconds) {
-  Prefs().SetString(kCooldownKey, std::to_string(UnixNow() + seconds));
+  Prefs().SetString(kCooldownKey, std::to_string(UnixNow() + std::min(seconds, kMaxCooldown)));
   Prefs().Save();
 }
 

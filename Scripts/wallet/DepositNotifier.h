@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Scripts/session/KeptReply.h"
 #include "Scripts/wallet/PendingTransactionDisplay.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -36,19 +37,26 @@ class DepositNotifier : public Component {
   std::string email;
   std::string lid;
   TaskHandle countdown_{};
+  KeptReply reply_;
 
  public:
   static constexpr const char* kCooldownKey = "depositCooldownEndTime";
+  // The longest wait the server can ask for that is honoured; a stored end further ahead than
+  // this cannot come from this app (a clock set back) and is deleted when read.
+  static constexpr int32_t kMaxCooldown = 3600;
 
   void Start() override;
-  // Shown again after being hidden: a notice or countdown stopped on the way is picked up again
-  // from the stored end, so the button never stays locked.
+  // Shown again after being hidden: the answer to a notice sent before is shown when it is in
+  // (the server may have found the transfer), and a countdown stopped on the way is picked up
+  // again from the stored end, so the button never stays locked.
   void OnEnable() override;
 
   void OnDepositButtonClick();
   void CheckCooldownOnStart();
   void StartCooldownAndSave(int32_t seconds);
   void SaveCooldownEndTime(int32_t seconds);
+  // The cooldown of an answer that arrived at `arrivedSeconds`: stored, and what is left counted.
+  void StartCooldownAndSave(int32_t seconds, int64_t arrivedSeconds);
   // The raw-text reading of a wait reply: the number after the first ':' following the member
   // name, up to the next '}'; 10 when it does not read.
   int32_t ExtractRetrySeconds(const std::string& json) const;
@@ -69,6 +77,8 @@ class DepositNotifier : public Component {
 
  private:
   Task SendDepositRequest();
+  Task AwaitAnswer();
+  void ApplyAnswer(const HttpResponse& reply, int64_t arrivedSeconds);
   void StartCountdown(int32_t seconds);
   Task StartCooldown(int32_t seconds);
   void SetInteractable(bool value);

@@ -2,6 +2,7 @@
 
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/WidgetHelpers.h"
+#include "Scripts/session/userDataScript.h"
 #include "Scripts/wallet/WalletFormats.h"
 #include "platform/log.h"
 #include "platform/services.h"
@@ -11,7 +12,16 @@ namespace kestrova {
 PendingTransactionDisplay::PendingTransactionDisplay()
     : apiUrl(BackendUrl("get_latest_pending_transactions.php")) {}
 
-void PendingTransactionDisplay::Start() { LoadPendingTransactions(); }
+void PendingTransactionDisplay::Start() {
+  started_ = true;
+  LoadPendingTransactions();
+}
+
+void PendingTransactionDisplay::OnEnable() {
+  if (!started_ || loadsAwaited_ == 0) return;
+  loadsAwaited_ = 0;
+  LoadPendingTransactions();
+}
 
 void PendingTransactionDisplay::LoadPendingTransactions() {
   StartCoroutine(GetPendingTransactions(Prefs().GetString("email", ""), Prefs().GetString("lid", "")));
@@ -20,7 +30,9 @@ void PendingTransactionDisplay::LoadPendingTransactions() {
 Task PendingTransactionDisplay::GetPendingTransactions(std::string email, std::string lid) {
   Form form;
   form.Add("email", email).Add("lid", lid);
+  ++loadsAwaited_;
   HttpResponse reply = co_await SendRequest(BackendPostForm(apiUrl, form));
+  if (loadsAwaited_ > 0) --loadsAwaited_;
   if (!reply.success) {
     LogError("Error: " + reply.error);
     co_return;
@@ -52,6 +64,12 @@ void PendingTransactionDisplay::ShowReply(const std::string& body) {
   // never mixes the new reply with the old one.
   const bool depositShown = reply->deposit && !reply->deposit->created_at.empty();
   const bool withdrawShown = reply->withdraw && !reply->withdraw->amount.empty();
+  const std::string deposit = depositShown ? Identity(reply->deposit) : std::string();
+  const std::string withdraw = withdrawShown ? Identity(reply->withdraw) : std::string();
+  const bool settled = (!shownDeposit_.empty() && deposit != shownDeposit_) ||
+                       (!shownWithdraw_.empty() && withdraw != shownWithdraw_);
+  shownDeposit_ = deposit;
+  shownWithdraw_ = withdraw;
   SetShown(depositSection, depositShown);
   if (depositShown) {
     const Transaction& d = *reply->deposit;
@@ -66,6 +84,17 @@ void PendingTransactionDisplay::ShowReply(const std::string& body) {
     SetText(withdrawAmountText, AmountText(w.amount));
     SetText(withdrawDateText, FormatDate(w.created_at));
   }
+  if (settled)
+    if (auto* profile = engine().FindObjectOfType<userDataScript>()) profile->RefreshUserData();
+}
+
+std::string PendingTransactionDisplay::Identity(const std::optional<Transaction>& t) {
+  if (!t) return "";
+  // Length-prefixed, so that no two different transactions read alike.
+  std::string id;
+  for (const std::string* part : {&t->created_at, &t->amount, &t->tx_hash, &t->wallet_address})
+    id += std::to_string(part->size()) + ":" + *part;
+  return id;
 }
 
 }  // namespace kestrova

@@ -61,6 +61,8 @@ class PendingTransactionDisplay : public Component {
 
  public:
   void Start() override;
+  // Shown again before a load came back (it stopped with the hidden object): loads again.
+  void OnEnable() override;
 
   void LoadPendingTransactions();
   Task GetPendingTransactions(std::string email, std::string lid);
@@ -69,8 +71,20 @@ class PendingTransactionDisplay : public Component {
   // not read as a number.
   static std::string AmountText(const std::string& amount);
 
-  // Applies one reply to both sections (used by the request and by tests).
+  // Applies one reply to both sections (used by the request and by tests). A transaction shown
+  // as pending before that is no longer the pending one has been settled by the server (a deposit
+  // credited, a withdrawal paid out or given back): the profile is refreshed so that the balance
+  // follows.
   void ShowReply(const std::string& body);
+
+ private:
+  // What identifies the pending transaction a section shows; empty when none is shown.
+  static std::string Identity(const std::optional<Transaction>& t);
+
+  bool started_ = false;
+  int loadsAwaited_ = 0;
+  std::string shownDeposit_;
+  std::string shownWithdraw_;
 };
 
 }  // namespace kestrova

@@ -31,6 +31,8 @@ void TransactionHistoryManager::OnEnable() {
 
 void TransactionHistoryManager::Start() {
   started_ = true;
+  for (const Ref<Text>* t : {&depositEmptyText, &withdrawEmptyText, &ticketEmptyText, &incomeEmptyText})
+    sceneEmptyTexts_.push_back(*t ? (*t)->text : std::string());
   ShowPanel(depositPanel, depositButtonText);
   std::string lid = Prefs().GetString("lid", "");
   std::string email = Prefs().GetString("email", "");
@@ -71,17 +73,30 @@ Task TransactionHistoryManager::FetchHistoryCoroutine(std::string lid, std::stri
   fetching_ = false;
   if (!reply.success) {
     LogInfo("API Hatası: " + reply.error);
+    ShowLoadFailed(true);
     co_return;
   }
   ShowReply(reply.body);
+}
+
+void TransactionHistoryManager::ShowLoadFailed(bool failed) {
+  if (!failed && sceneEmptyTexts_.empty()) return;  // not started: the scene's texts stand
+  size_t i = 0;
+  for (const Ref<Text>* t : {&depositEmptyText, &withdrawEmptyText, &ticketEmptyText, &incomeEmptyText}) {
+    const std::string sceneText = i < sceneEmptyTexts_.size() ? sceneEmptyTexts_[i] : std::string();
+    if (*t) (*t)->text = failed ? kErrorText : sceneText;
+    ++i;
+  }
 }
 
 void TransactionHistoryManager::ShowReply(const std::string& body) {
   auto reply = ReadRecord<HistoryResponse>(body);
   if (!reply) {
     LogError("History: the reply is not a JSON object");
+    ShowLoadFailed(true);
     return;
   }
+  ShowLoadFailed(false);
   ShowDepositHistory(reply->deposit_history);
   ShowWithdrawHistory(reply->withdraw_history);
   ShowTicketHistory(reply->ticket_history);

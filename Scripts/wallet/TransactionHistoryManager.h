@@ -69,6 +69,10 @@ class TransactionHistoryManager : public Component {
   Ref<GameObject> depositPanel, withdrawPanel, ticketPanel, incomePanel;
   Ref<Button> depositButton, withdrawButton, ticketButton, incomeButton;
   Ref<Text> depositButtonText, withdrawButtonText, ticketButtonText, incomeButtonText;
+  // Each tab's line for a list without rows (may be absent): the scene's empty text, or the
+  // error text while the history could not be loaded.
+  Ref<Text> depositEmptyText, withdrawEmptyText, ticketEmptyText, incomeEmptyText;
+  static constexpr const char* kErrorText = "Could not load. Please try again later.";
   Color activeColor{0.9f, 0.9f, 1.f, 1.f};
   Color inactiveColor = Color::White();
 
@@ -100,6 +104,10 @@ class TransactionHistoryManager : public Component {
  private:
   bool fetching_ = false;
   bool started_ = false;
+  // The empty texts as the scene gave them, in tab order.
+  std::vector<std::string> sceneEmptyTexts_;
+  // Every tab's empty line shows the error text (`failed`) or the scene's text again.
+  void ShowLoadFailed(bool failed);
   GameObject* AddRow(const Template& prefab, const Ref<GameObject>& content);
 };
 

@@ -6,6 +6,7 @@
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/InternetChecker.h"
 #include "Scripts/session/WidgetHelpers.h"
+#include "Scripts/session/userDataScript.h"
 #include "Scripts/wallet/WalletFormats.h"
 #include "Scripts/wallet/WalletUIManager.h"
 #include "platform/culture.h"
@@ -34,6 +35,13 @@ void WithdrawRequest::Start() {
       if (self) self->OnWithdrawButtonClick();
     });
   }
+  for (const Ref<InputField>& field : {amountInput, walletInput}) {
+    if (!field) continue;
+    Ref<WithdrawRequest> self = this;
+    field->onValueChanged.AddListener([self](const std::string&) {
+      if (self) self->OnFormEdited();
+    });
+  }
   SetText(buttonText, "WITHDRAW");
   email = Prefs().GetString("email", "");
   lid = Prefs().GetString("lid", "");
@@ -60,9 +68,19 @@ bool WithdrawRequest::ResumeStoredCooldown() {
   return true;
 }
 
+void WithdrawRequest::OnFormEdited() {
+  // While a request is in flight the line tells of that request.
+  if (!reply_.pending()) SetText(statusText, "");
+}
+
 void WithdrawRequest::OnEnable() {
   if (!started || !isCoolingDown) return;
-  // The request or the countdown stopped with the hidden object.
+  if (reply_.pending()) {
+    // Sent before the popup was closed: the server may have taken the withdrawal already.
+    StartCoroutine(AwaitReply());
+    return;
+  }
+  // The countdown stopped with the hidden object.
   isCoolingDown = false;
   if (!ResumeStoredCooldown()) {
     if (Prefs().HasKey(cooldownKey)) {
@@ -95,37 +113,52 @@ void WithdrawRequest::OnWithdrawButtonClick() {
     SetText(statusText, "No internet connection. Please check your network.");
     return;
   }
-  StartCoroutine(SendWithdrawRequest(*cents, *address));
+  SendWithdrawRequest(*cents, *address);
 }
 
-Task WithdrawRequest::SendWithdrawRequest(int64_t amountCents, std::string walletAddress) {
+void WithdrawRequest::SendWithdrawRequest(int64_t amountCents, std::string walletAddress) {
   if (email.empty() || lid.empty()) {
     SetText(statusText, "User info missing.");
-    co_return;
+    return;
   }
   SetInteractable(false);
   isCoolingDown = true;
   SetText(statusText, "Processing...");
   Form form;
   form.Add("email", email).Add("lid", lid).Add("amount", wallet::CentsText(amountCents)).Add("wallet", walletAddress);
-  HttpResponse reply = co_await SendRequest(BackendPostForm(apiUrl, form));
+  reply_.Send(BackendPostForm(apiUrl, form));
+  StartCoroutine(AwaitReply());
+}
+
+Task WithdrawRequest::AwaitReply() {
+  co_await reply_.Arrival();
+  if (!reply_.arrived()) co_return;
+  auto [reply, arrivedMicros] = reply_.Take();
+  ApplyReply(reply, arrivedMicros / 1000000);
+}
+
+void WithdrawRequest::ApplyReply(const HttpResponse& reply, int64_t arrivedSeconds) {
   if (!reply.success) {
     LogError("Network error: " + reply.error);
     SetText(statusText, "Connection error: " + reply.error);
-    LockAndSave();
-    co_return;
+    LockAndSave(arrivedSeconds);
+    return;
   }
   LogInfo("Response: " + reply.body);
   auto response = ReadRecord<WithdrawResponse>(reply.body);
   if (response && !response->message.empty()) SetText(statusText, response->message);
-  LockAndSave();
+  LockAndSave(arrivedSeconds);
   if (PendingTransactionDisplay) PendingTransactionDisplay->LoadPendingTransactions();
+  // An accepted withdrawal holds the amount: the balance on screen follows the server's.
+  if (response && response->status == "success")
+    if (auto* profile = engine().FindObjectOfType<userDataScript>()) profile->RefreshUserData();
 }
 
-void WithdrawRequest::LockAndSave() {
-  Prefs().SetString(cooldownKey, std::to_string(UnixSeconds() + defaultCooldown));
+void WithdrawRequest::LockAndSave(int64_t fromSeconds) {
+  const int64_t end = fromSeconds + defaultCooldown;
+  Prefs().SetString(cooldownKey, std::to_string(end));
   Prefs().Save();
-  StartCoroutine(StartCooldown(defaultCooldown));
+  StartCoroutine(StartCooldown(std::clamp<int64_t>(end - UnixSeconds(), 0, defaultCooldown)));
 }
 
 Task WithdrawRequest::StartCooldown(int64_t seconds) {

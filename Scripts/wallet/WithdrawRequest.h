@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Scripts/session/KeptReply.h"
 #include "Scripts/wallet/PendingTransactionDisplay.h"
 #include "platform/engine.h"
 #include "platform/json.h"
@@ -51,8 +52,9 @@ class WithdrawRequest : public Component {
 
  public:
   void Start() override;
-  // Shown again after being hidden: a request or countdown stopped on the way is picked up again
-  // from the stored end, so the button never stays locked.
+  // Shown again after being hidden: a reply that came (or comes) while hidden is shown and locks
+  // from when it arrived; a countdown stopped on the way resumes from the stored end, so the
+  // button never stays locked.
   void OnEnable() override;
 
   void OnWithdrawButtonClick();
@@ -62,14 +64,20 @@ class WithdrawRequest : public Component {
 
  private:
   // `amountCents` is the exact amount typed; `walletAddress` the trimmed destination.
-  Task SendWithdrawRequest(int64_t amountCents, std::string walletAddress);
+  void SendWithdrawRequest(int64_t amountCents, std::string walletAddress);
+  Task AwaitReply();
+  void ApplyReply(const HttpResponse& reply, int64_t arrivedSeconds);
   Task StartCooldown(int64_t seconds);
-  void LockAndSave();
+  // Stores the end of a lock that began at `fromSeconds` and counts down what is left of it.
+  void LockAndSave(int64_t fromSeconds);
+  // An edit of the amount or the address: the status line spoke of what was typed before.
+  void OnFormEdited();
   void SetInteractable(bool value);
   // Starts the countdown from the stored end (held to 0..60 s); false when none is due.
   bool ResumeStoredCooldown();
 
   bool started = false;
+  KeptReply reply_;
 };
 
 }  // namespace kestrova

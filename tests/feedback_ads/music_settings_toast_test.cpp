@@ -251,6 +251,27 @@ TEST_F(SettingsTest, EachChangeTakesEffectAndIsStoredAtOnce) {
   EXPECT_FLOAT_EQ(volume->value(), 0.7f);
 }
 
+TEST_F(SettingsTest, ClosedAndOpenedAgainThePopupKeepsWorking) {
+  Go("Home");
+  Go("AppSettings");
+  Open();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    popup->gameObject().SetActive(false);
+    Step();
+    Open();
+    ClearLogs();
+    // Each control acts once per change: no handler was added twice by opening again.
+    effects->Press();
+    EXPECT_EQ(logs().size(), 1u);
+    EXPECT_EQ(prefs().GetInt("SoundEffectEnabled", -1), round == 0 ? 0 : 1);
+    volume->Drag(0.4f + 0.1f * round);
+    EXPECT_FLOAT_EQ(Music().GetVolume(), 0.4f + 0.1f * round);
+  }
+  // The popup reads the stored values only when it first starts; it shows what it set itself.
+  EXPECT_TRUE(effects->isOn());
+}
+
 TEST_F(SettingsTest, TheMusicToggleInTheMiniGameMutesOnlyTheMiniGame) {
   Go("Home");
   // The popup in a mini-game scene: build it under the mini-game's own name.

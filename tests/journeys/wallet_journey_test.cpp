@@ -86,14 +86,26 @@ TEST_F(WalletJourney, DepositNoticeThenWithdrawalShowAsPendingAndInHistory) {
   ASSERT_TRUE(RunUntil([&] { return Shown(kPending + "WithdrawSection"); }));
   EXPECT_EQ(TextOf(kPending + "WithdrawSection/AmountText"), "5.00 USDT");
   EXPECT_EQ(backend->store().FindUserByLid(kLid)->balance_micro, balance - 5 * backend::kMicrosPerUnit);
+  // The balance on screen follows the held amount at once.
+  const auto Shows = [&](int64_t micro) { return FormatHelper::FormatBalance(static_cast<float>(micro / 1e6)); };
+  ASSERT_TRUE(RunUntil([&] { return TextOf("Canvas/Header/BalanceText") == Shows(balance - 5 * backend::kMicrosPerUnit); }));
   ASSERT_TRUE(Press(kWithdraw + "CloseButton"));
+
+  // The deposit is credited a minute after it was found; the next notice's reload of the pending
+  // panel finds it settled and the balance follows.
+  Advance(61);
+  ASSERT_TRUE(Press("Canvas/DepositButton"));
+  ASSERT_TRUE(Press(kDeposit + "NotifyButton"));
+  ASSERT_TRUE(RunUntil([&] { return !Shown(kPending + "DepositSection"); }));
+  ASSERT_TRUE(RunUntil([&] { return TextOf("Canvas/Header/BalanceText") == Shows(balance + 15 * backend::kMicrosPerUnit); }));
+  ASSERT_TRUE(Press(kDeposit + "CloseButton"));
 
   // The history, fetched when it first opens.
   ASSERT_TRUE(Press("Canvas/HistoryButton"));
   Step();
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Rows("DepositPage", "AmountText"), std::vector<std::string>{"20 USDT"});
-  EXPECT_EQ(Rows("DepositPage", "StatusText"), std::vector<std::string>{"pending"});
+  EXPECT_EQ(Rows("DepositPage", "StatusText"), std::vector<std::string>{"completed"});
   ASSERT_TRUE(Press(kHistory + "WithdrawTab"));
   EXPECT_EQ(Rows("WithdrawPage", "AmountText"), std::vector<std::string>{"5 USDT"});
   EXPECT_EQ(Rows("WithdrawPage", "WalletText"), std::vector<std::string>{to.substr(0, 2) + "...." + to.substr(38)});

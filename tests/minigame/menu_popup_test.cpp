@@ -1,5 +1,6 @@
 // The mini-game's menu and its held background load, the won-tickets popup and the unsigned
 // ticket update client.
+#include "Scripts/ads/InterstitialAdManager.h"
 #include "Scripts/feedback/SoundClips.h"
 #include "Scripts/feedback/SoundManager.h"
 #include "Scripts/miniGame1/MainMenuController.h"
@@ -109,6 +110,25 @@ TEST_F(TicketPopupTest, TwoRunsAreAnnouncedTogetherAndTwoPopupsShowOne) {
   EXPECT_TRUE(popups[0]->popupPanel->activeSelf());
   EXPECT_EQ(popups[0]->messageText->text, "You won 5 tickets in the Dorado Rivadi game!");
   EXPECT_FALSE(popups[1]->popupPanel->activeSelf());
+  EXPECT_EQ(Count("popup_warning"), 1);
+}
+
+TEST_F(TicketPopupTest, HiddenWhileItsAdPlaysThePopupStillOpens) {
+  engine->Build([&] { engine->CreateObject("Gate")->AddComponent<InterstitialAdManager>(); });
+  Step();
+  Advance(1);  // the gate has an ad loaded
+  AddFlappyReward(4);
+  TicketPopup* popup = BuildPopups().front();
+  EXPECT_FALSE(popup->popupPanel->activeSelf());  // the ad first
+  // The popup's object is hidden while the ad plays and shown again after it.
+  popup->gameObject().SetActive(false);
+  Advance(2);
+  popup->gameObject().SetActive(true);
+  Step();
+  EXPECT_TRUE(popup->popupPanel->activeSelf());
+  EXPECT_EQ(popup->messageText->text, "You won 4 tickets in the Dorado Rivadi game!");
+  popup->HideMessage();
+  EXPECT_FALSE(popup->popupPanel->activeSelf());
   EXPECT_EQ(Count("popup_warning"), 1);
 }
 

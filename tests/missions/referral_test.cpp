@@ -56,7 +56,7 @@ TEST_F(ReferralTest, RowsShowTicketsAndUsdtForTheFirstTwentyOnly) {
   EXPECT_EQ(TextOf("Canvas/MyRefsPopup/EmptyText"), "");
 }
 
-TEST_F(ReferralTest, FailuresLeaveTheListEmptyWithTheirLogLine) {
+TEST_F(ReferralTest, FailuresLeaveTheListEmptySayingSoWithTheirLogLine) {
   struct Case {
     const char* what;
     Reply reply;
@@ -66,6 +66,7 @@ TEST_F(ReferralTest, FailuresLeaveTheListEmptyWithTheirLogLine) {
       {"refused", Reply::Json(R"({"status":"error","message":"User not found"})"), LogLevel::Warning,
        R"(API yanıtı başarısız: {"status":"error","message":"User not found"})"},
       {"server error", Reply::Text("down", 502), LogLevel::Error, "API Hatası: "},
+      {"dropped", Reply::Dropped(), LogLevel::Error, "API Hatası: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -78,7 +79,14 @@ TEST_F(ReferralTest, FailuresLeaveTheListEmptyWithTheirLogLine) {
     for (const auto& l : logs()) found = found || (l.level == c.level && l.text.starts_with(c.log));
     EXPECT_TRUE(found) << c.log;
     EXPECT_TRUE(ReferralRows().empty());
+    // Not the empty text: the user may well have referrals.
+    EXPECT_EQ(TextOf("Canvas/MyRefsPopup/EmptyText"), ReferralHistoryManager::kErrorText);
   }
+  server.ClearRoutes();
+  server.On("POST", kReferrals, Reply::Text("<html>busy</html>"));
+  LoadScene("profileScene");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(TextOf("Canvas/MyRefsPopup/EmptyText"), ReferralHistoryManager::kErrorText);
   server.ClearRoutes();
   server.On("POST", kReferrals, Reply::Json(R"({"status":"success","referrals":[]})"));
   LoadScene("profileScene");

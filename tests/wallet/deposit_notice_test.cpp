@@ -110,6 +110,24 @@ TEST_F(DepositNoticeTest, NoSecondsLeftEndsTheLockAtOnce) {
   }
 }
 
+TEST_F(DepositNoticeTest, AWaitLongerThanAnHourIsHeldToAnHour) {
+  struct Case {
+    const char* seconds;
+    const char* caption;
+    int stored;  // seconds from now
+  } cases[] = {{"3600", "Wait 60:00", 3600}, {"3601", "Wait 60:00", 3600}, {"2147483647", "Wait 60:00", 3600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    prefs().DeleteAll();
+    Answer("POST", kNotify, Reply::Json(std::string(R"({"status":"wait","retry_after_seconds":)") + c.seconds + "}"));
+    OpenPopup();
+    ASSERT_TRUE(Press(kNotifyButton));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Caption(), c.caption);
+    EXPECT_EQ(prefs().GetString(DepositNotifier::kCooldownKey), std::to_string(Now() + c.stored));
+  }
+}
+
 TEST_F(DepositNoticeTest, ATransferFailureLeavesTheButtonUsable) {
   Answer("POST", kNotify, Reply::Text("down", 502));
   OpenPopup();
@@ -147,7 +165,14 @@ TEST_F(DepositNoticeTest, AStoredCooldownResumes) {
     bool keyKept;
   } cases[] = {
       {"25 s left", [](int64_t now) { return std::to_string(now + 25); }, "Wait 00:25", true, true},
+      {"1 s left", [](int64_t now) { return std::to_string(now + 1); }, "Wait 00:01", true, true},
+      {"ends now", [](int64_t now) { return std::to_string(now); }, "DEPOSIT", false, false},
       {"ended", [](int64_t now) { return std::to_string(now - 3); }, "DEPOSIT", false, false},
+      // The longest wait the app honours is an hour; an end further ahead comes from a clock set
+      // back and goes.
+      {"exactly an hour left", [](int64_t now) { return std::to_string(now + 3600); }, "Wait 60:00", true, true},
+      {"an hour and a second", [](int64_t now) { return std::to_string(now + 3601); }, "DEPOSIT", false, false},
+      {"days ahead", [](int64_t now) { return std::to_string(now + 5 * 86400); }, "DEPOSIT", false, false},
       {"unreadable", [](int64_t) { return std::string("abc"); }, "DEPOSIT", false, false},
   };
   for (const Case& c : cases) {

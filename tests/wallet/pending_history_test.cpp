@@ -146,6 +146,37 @@ TEST_F(HistoryTest, AMissingListLeavesOnlyItsTabEmpty) {
   EXPECT_EQ(Rows("IncomePage", {"AmountText"}), std::vector<std::string>{"2 USDT"});
 }
 
+TEST_F(HistoryTest, AHistoryThatCouldNotBeLoadedSaysSoOnEveryTab) {
+  struct Case {
+    const char* what;
+    Reply reply;
+    const char* line;  // every tab's line for a list without rows
+  } cases[] = {
+      {"server error", Reply::Text("down", 502), TransactionHistoryManager::kErrorText},
+      {"dropped", Reply::Dropped(), TransactionHistoryManager::kErrorText},
+      {"an HTML page", Reply::Text("<html>busy</html>"), TransactionHistoryManager::kErrorText},
+      {"empty lists", Reply::Json(R"({"deposit_history":[],"withdraw_history":[]})"), "No entries yet."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.Reset();
+    SignIn();
+    Answer("POST", kPending, Reply::Json(R"({"deposit":null,"withdraw":null})"));
+    server.On("POST", kHistory, c.reply);
+    Open();
+    ASSERT_TRUE(Press("Canvas/HistoryButton"));
+    Step();
+    ASSERT_TRUE(Settle());
+    for (const char* page : {"DepositPage", "WithdrawPage", "TicketPage", "IncomePage"}) {
+      SCOPED_TRACE(page);
+      ASSERT_TRUE(Press(kHistoryPopup + std::string(page).substr(0, std::string(page).size() - 4) + "Tab"));
+      Step();
+      EXPECT_TRUE(Shown(kHistoryPopup + page + "/EmptyText"));
+      EXPECT_EQ(TextOf(kHistoryPopup + page + "/EmptyText"), c.line);
+    }
+  }
+}
+
 TEST_F(HistoryTest, WithoutASessionNothingIsFetched) {
   OpenHistory("{}");
   EXPECT_TRUE(server.RequestsTo(kHistory).empty());

@@ -24,6 +24,7 @@ inline constexpr const char* kWithdraw = "/kestrova/request_withdraw.php";
 inline constexpr const char* kPending = "/kestrova/get_latest_pending_transactions.php";
 inline constexpr const char* kHistory = "/kestrova/get_history.php";
 inline constexpr const char* kQr = "/qr/v1/create-qr-code/";
+inline constexpr const char* kProfile = "/kestrova/get_user_data.php";
 inline constexpr const char* kEmail = "ann@example.com";
 inline constexpr const char* kLid = "L-42";
 
@@ -55,6 +56,28 @@ class WalletScreenTest : public AppFixture {
   // Every later request of the route gets this reply.
   void Answer(const std::string& method, const std::string& path, Reply reply) {
     server.On(method, path, [reply](const RecordedRequest&) { return reply; });
+  }
+
+  // The profile refresh answers with a balance of 7.25.
+  void AnswerProfile() {
+    Answer("POST", kProfile,
+           Reply::Json(R"({"status":"success","balance":7.25,"ticket":3,"ref_code":"R","lid":"L-42","api_key":"k"})"));
+  }
+  std::string Balance() const { return TextOf("Canvas/Header/BalanceText"); }
+
+  // Opens the withdraw form with the screen's button, fills it and presses its submit button.
+  void SubmitWithdrawal(const std::string& amount, const std::string& wallet) {
+    ASSERT_TRUE(Press("Canvas/WithdrawButton"));
+    Step();
+    Get<InputField>(kWithdrawPopup + "AmountInput")->SetText(amount);
+    Get<InputField>(kWithdrawPopup + "AddressInput")->SetText(wallet);
+    ASSERT_TRUE(Press(kWithdrawPopup + "SubmitButton"));
+  }
+  // Lets the held replies go, waits for them and returns the Unix second they arrived in.
+  int64_t ReleaseHeld() {
+    server.Release();
+    EXPECT_TRUE(Settle());
+    return clock.UtcMicros() / 1000000;
   }
 
   // The QR service answers with the image of whatever it is asked for.

@@ -219,7 +219,8 @@ TEST_F(WithdrawTest, ClosingThePopupNeverLeavesTheButtonLocked) {
   EXPECT_EQ(Caption(), "Withdraw");
   EXPECT_TRUE(Get<Button>(kSubmit)->interactable);
 
-  // Closed while the request is in flight: its answer is dropped and the form is free again.
+  // Closed while the request is in flight: the server took the withdrawal, so its answer is
+  // kept and shown on the next opening, and the lock runs from when it arrived.
   Answer("POST", kWithdraw, Reply::Held(Reply::Json(R"({"status":"success","message":"ok"})")));
   Fill("5", address);
   ASSERT_TRUE(Press(kSubmit));
@@ -227,8 +228,15 @@ TEST_F(WithdrawTest, ClosingThePopupNeverLeavesTheButtonLocked) {
   ASSERT_TRUE(Press(kWithdrawPopup + "CloseButton"));
   server.Release();
   ASSERT_TRUE(Settle());
+  const int64_t arrived = Now();
+  Advance(15);
   ASSERT_TRUE(Press("Canvas/WithdrawButton"));
   Step();
+  EXPECT_EQ(TextOf(kStatus), "ok");
+  EXPECT_EQ(Caption(), "Wait 00:45");
+  EXPECT_EQ(prefs().GetString(kKey), std::to_string(arrived + 60));
+  EXPECT_FALSE(Get<Button>(kSubmit)->interactable);
+  Advance(46);
   EXPECT_EQ(Caption(), "Withdraw");
   EXPECT_TRUE(Get<Button>(kSubmit)->interactable);
 }
