@@ -38,15 +38,22 @@ bool Store::UseMinigameNonce(const std::string& nonce, int64_t now) {
   return static_cast<bool>(s.Run());
 }
 
+namespace {
+bool Credited(const MinigameOutcome& out) { return out.kind == MinigameOutcome::Credited; }
+}  // namespace
+
 MinigameOutcome Store::SubmitMinigameScore(const std::string& lid, int64_t score, const std::string& sessionId,
                                            const std::string& nonce, int64_t now) {
-  auto lock = db_.Lock();
+  return Batched([&] { return SubmitMinigameScoreInBatch(lid, score, sessionId, nonce, now); }, Credited,
+                 MinigameOutcome{});
+}
+
+MinigameOutcome Store::SubmitMinigameScoreInBatch(const std::string& lid, int64_t score, const std::string& sessionId,
+                                                  const std::string& nonce, int64_t now) {
   auto user = UserWhere("lid = ?", {lid});
   if (!user) return {MinigameOutcome::UnknownUser};
   if (AccountOrDeviceBanned(*user)) return {MinigameOutcome::Banned};
 
-  Txn txn(db_);
-  if (!txn.ok()) return {};
   if (!UseMinigameNonce(nonce, now)) return {MinigameOutcome::Replayed};
   {
     Stmt s(db_, "SELECT 1 FROM minigame_runs WHERE session_id = ?");
@@ -77,20 +84,22 @@ MinigameOutcome Store::SubmitMinigameScore(const std::string& lid, int64_t score
   Stmt h(db_, "INSERT INTO history (user_id, kind, tickets, description, created_at) VALUES (?, 'minigame', ?, ?, ?)");
   h.Bind(1, user->id).Bind(2, tickets).Bind(3, "Mini-game score " + std::to_string(score)).Bind(4, now);
   if (!h.Run()) return {};
-  if (!txn.Commit()) return {};
   return {MinigameOutcome::Credited, tickets};
 }
 
 MinigameOutcome Store::ClaimMinigameAdBonus(const std::string& lid, const std::string& email, int64_t tickets,
                                             const std::string& nonce, int64_t now) {
-  auto lock = db_.Lock();
+  return Batched([&] { return ClaimMinigameAdBonusInBatch(lid, email, tickets, nonce, now); }, Credited,
+                 MinigameOutcome{});
+}
+
+MinigameOutcome Store::ClaimMinigameAdBonusInBatch(const std::string& lid, const std::string& email, int64_t tickets,
+                                                   const std::string& nonce, int64_t now) {
   auto user = UserWhere("lid = ?", {lid});
   if (!user) return {MinigameOutcome::UnknownUser};
   if (!email.empty() && email != user->email) return {MinigameOutcome::EmailMismatch};
   if (AccountOrDeviceBanned(*user)) return {MinigameOutcome::Banned};
 
-  Txn txn(db_);
-  if (!txn.ok()) return {};
   if (!UseMinigameNonce(nonce, now)) return {MinigameOutcome::Replayed};
   // The latest run only: a bonus belongs to the run just played, never to an older one.
   Stmt s(db_,
@@ -108,7 +117,6 @@ MinigameOutcome Store::ClaimMinigameAdBonus(const std::string& lid, const std::s
   Stmt h(db_, "INSERT INTO history (user_id, kind, tickets, description, created_at) VALUES (?, 'minigame_ad_bonus', ?, ?, ?)");
   h.Bind(1, user->id).Bind(2, tickets).Bind(3, "Mini-game ad bonus").Bind(4, now);
   if (!h.Run()) return {};
-  if (!txn.Commit()) return {};
   return {MinigameOutcome::Credited, tickets};
 }
 

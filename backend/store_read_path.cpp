@@ -14,6 +14,9 @@ CREATE INDEX IF NOT EXISTS users_by_referrer ON users (referred_by);
 CREATE INDEX IF NOT EXISTS user_missions_by_mission ON user_missions (mission_id);
 CREATE INDEX IF NOT EXISTS ticket_ledger_by_user ON ticket_ledger (user_id);
 CREATE INDEX IF NOT EXISTS raffles_by_period ON raffles (recurrence_rule, end_at);
+-- The draw pass's look for ended raffles (on every request that runs one) reads them in end order
+-- from here instead of sorting every raffle.
+CREATE INDEX IF NOT EXISTS raffles_due ON raffles (end_at) WHERE drawn = 0;
 CREATE TRIGGER IF NOT EXISTS entries_counted_on_insert AFTER INSERT ON entries BEGIN
   UPDATE raffles SET
     total_entries = total_entries + NEW.entries,
@@ -61,6 +64,14 @@ Status Store::MigrateReadPath() {
   }
   if (Status st = db_.Exec(kReadPathSchema); !st) return Status::Error("cannot create indexes: " + st.error);
   return txn.Commit();
+}
+
+std::vector<std::string> Store::QueryPlan(const std::string& sql) {
+  auto reader = db_.Read();
+  std::vector<std::string> out;
+  Stmt s(reader.db(), "EXPLAIN QUERY PLAN " + sql);
+  while (s.Step()) out.push_back(s.Text(3));
+  return out;
 }
 
 void Store::RotateIfDue(int64_t now) {

@@ -174,6 +174,63 @@ TEST_F(StoreFileTest, KeptEntryCountsFollowEveryChangeAndAreFilledForAnOlderData
   EXPECT_EQ(counts(store, id), Counts(16, 2));
 }
 
+// The draw pass runs on six endpoints: it must find ended raffles without sorting every raffle, in
+// a new database and in one made before the index.
+TEST_F(StoreFileTest, TheDrawPassFindsEndedRafflesByIndexAlsoInAnOlderDatabase) {
+  auto usesIndex = [](Store& store) {
+    bool index = false, sorts = false;
+    for (const std::string& step : store.QueryPlan(kDueDrawsSql)) {
+      index = index || step.find("USING INDEX raffles_due") != std::string::npos;
+      sorts = sorts || step.find("TEMP B-TREE") != std::string::npos;
+    }
+    return index && !sorts;
+  };
+  {
+    Store store;
+    ASSERT_TRUE(store.Open(path_));
+    EXPECT_TRUE(usesIndex(store));
+  }
+  sqlite3* raw = Raw();
+  ASSERT_EQ(sqlite3_exec(raw, "DROP INDEX raffles_due;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  Store store;
+  ASSERT_TRUE(store.Open(path_));
+  EXPECT_TRUE(usesIndex(store));
+}
+
+// Pending and history confirm due deposits first; with none due they read without the writer.
+TEST_F(StoreFileTest, WalletReadsTakeTheWriterOnlyWhenADepositIsDue) {
+  Store store;
+  ASSERT_TRUE(store.Open(path_));
+  NewUser u;
+  u.email = "w@x.com";
+  u.password_hash = "h";
+  const UserRecord user = *store.AddUser(u);
+  const std::string address = store.WalletAddress(user.email, user.lid, kNow).address;
+  ASSERT_TRUE(store.AddIncomingTransfer(address, 2 * kMicrosPerUnit, "tx-1", kNow));
+  ASSERT_EQ(store.NotifyDeposit(user.email, user.lid, kNow).kind, NoticeOutcome::Found);
+  {
+    auto held = store.HoldWriter();
+    auto reads = std::async(std::launch::async, [&] {
+      auto pending = store.LatestPending(user.email, user.lid, kNow + 30);
+      auto history = store.History(user.email, user.lid, kNow + 30);
+      return pending && pending->deposit && history && history->deposits.size() == 1;
+    });
+    if (reads.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      held.unlock();  // lets a read stuck on the writer finish before failing
+      reads.wait();
+      FAIL() << "a wallet read waited for the writer with no deposit due";
+    }
+    EXPECT_TRUE(reads.get());
+  }
+  // Once due, the read confirms it first.
+  auto pending = store.LatestPending(user.email, user.lid, kNow + kDepositConfirmSeconds);
+  ASSERT_TRUE(pending);
+  EXPECT_FALSE(pending->deposit);
+  EXPECT_EQ(store.FindUserByLid(user.lid)->balance_micro, 2 * kMicrosPerUnit);
+  EXPECT_EQ(store.History(user.email, user.lid, kNow + 61)->deposits.front().status, "completed");
+}
+
 TEST(StoreIndexes, EveryForeignKeyLookupHasAnIndex) {
   // The store's own tables; each foreign key column leads some index.
   const std::set<std::string> tables = {"users",    "devices", "login_log", "missions", "user_missions",
