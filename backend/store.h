@@ -624,6 +624,7 @@ class Store {
                                              const std::string& nonce, int64_t now);
   MinigameOutcome ClaimMinigameAdBonusInBatch(const std::string& lid, const std::string& email, int64_t tickets,
                                               const std::string& nonce, int64_t now);
+  NoticeOutcome NotifyDepositInBatch(const std::string& email, const std::string& lid, int64_t now);
   WithdrawOutcome RequestWithdrawInBatch(const std::string& email, const std::string& lid, int64_t amount_micro,
                                          const std::string& address, int64_t now);
   // Runs `body` as a unit of a write batch: its writes stay when `keep(outcome)`; `failed` is the

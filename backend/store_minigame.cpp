@@ -20,6 +20,8 @@ CREATE TABLE IF NOT EXISTS minigame_runs (
 );
 CREATE INDEX IF NOT EXISTS minigame_runs_user ON minigame_runs (user_id, created_at);
 CREATE TABLE IF NOT EXISTS minigame_nonces (nonce TEXT PRIMARY KEY, created_at INTEGER NOT NULL);
+-- Every run drops the nonces past keeping: by age, without reading them all.
+CREATE INDEX IF NOT EXISTS minigame_nonces_by_age ON minigame_nonces (created_at);
 )SQL";
 
 }  // namespace

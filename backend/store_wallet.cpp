@@ -135,8 +135,13 @@ Status Store::AddIncomingTransfer(const std::string& address, int64_t amount_mic
 }
 
 NoticeOutcome Store::NotifyDeposit(const std::string& email, const std::string& lid, int64_t now) {
-  auto lock = db_.Lock();
-  ConfirmDueDeposits(now);
+  ConfirmDueDepositsIfAny(now);
+  return Batched([&] { return NotifyDepositInBatch(email, lid, now); },
+                 [](const NoticeOutcome& out) { return out.kind == NoticeOutcome::Found || out.kind == NoticeOutcome::NotFound; },
+                 NoticeOutcome{});
+}
+
+NoticeOutcome Store::NotifyDepositInBatch(const std::string& email, const std::string& lid, int64_t now) {
   auto user = UserWhere("email = ? AND lid = ?", {email, lid});
   NoticeOutcome out;
   if (!user) return out;
@@ -166,8 +171,6 @@ NoticeOutcome Store::NotifyDeposit(const std::string& email, const std::string& 
       return out;
     }
   }
-  Txn txn(db_);
-  if (!txn.ok()) return out;
   Stmt cd(db_,
           "INSERT INTO wallet_cooldowns (user_id, kind, until) VALUES (?, 'notify_deposit', ?) "
           "ON CONFLICT (user_id, kind) DO UPDATE SET until = excluded.until");
@@ -190,7 +193,6 @@ NoticeOutcome Store::NotifyDeposit(const std::string& email, const std::string& 
     if (!Stmt(db_, "UPDATE incoming_transfers SET seen = 1 WHERE id = ?").Bind(1, t.id).Run()) return out;
     out.found_micro += t.amount;
   }
-  if (!txn.Commit()) return out;
   out.kind = transfers.empty() ? NoticeOutcome::NotFound : NoticeOutcome::Found;
   return out;
 }
