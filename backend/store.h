@@ -1,7 +1,9 @@
 // The stand-in backend's state on SQLite: users and their devices, server settings and version,
 // daily missions, raffles with prizes and entries. Every public method takes the database lock for
 // its whole unit of work, and every change that moves tickets happens in one transaction, so
-// concurrent requests never spend the same ticket twice.
+// concurrent requests never spend the same ticket twice. The short writes of requests (joins,
+// claims, rewards, mini-game credits, deposit notices, withdrawals) are written in batches, each
+// unit in a savepoint of its own with its checks (nonce, claim, cooldown) inside it.
 //
 // E-mails, lids, referral codes and device ids are compared exactly as given (no case folding).
 // Money is kept in integer micro-units (1 USDT = 1'000'000).

@@ -137,7 +137,9 @@ Status Store::AddIncomingTransfer(const std::string& address, int64_t amount_mic
 NoticeOutcome Store::NotifyDeposit(const std::string& email, const std::string& lid, int64_t now) {
   ConfirmDueDepositsIfAny(now);
   return Batched([&] { return NotifyDepositInBatch(email, lid, now); },
-                 [](const NoticeOutcome& out) { return out.kind == NoticeOutcome::Found || out.kind == NoticeOutcome::NotFound; },
+                 [](const NoticeOutcome& out) {
+                   return out.kind == NoticeOutcome::Found || out.kind == NoticeOutcome::NotFound;
+                 },
                  NoticeOutcome{});
 }
 

@@ -372,10 +372,12 @@ struct WriteLoad {
                 "raffle_id=" + std::to_string(periodic) + "&ticket=1&email=" + u.email + "&lid=" + u.lid};
       case MissionClaim:
         return {"/kestrova/claim_ad.php", {{"X-Auth-Key", kKey}},
-                "lid=" + u.lid + "&email=" + u.email + "&mission_id=" + std::to_string(missions[round % missions.size()])};
+                "lid=" + u.lid + "&email=" + u.email +
+                    "&mission_id=" + std::to_string(missions[round % missions.size()])};
       case RewardAd: {
         const std::string nonce = Hex32(i, 0x5eed);
-        const std::string sig = kestrova::ComputeHMACSHA256Hex(u.lid + "|" + u.email + "|" + ts + "|" + nonce, u.api_key);
+        const std::string sig =
+            kestrova::ComputeHMACSHA256Hex(u.lid + "|" + u.email + "|" + ts + "|" + nonce, u.api_key);
         const auto& held = challenges[i % users.size()];
         return {"/kestrova/reward_ad.php", {{"X-API-KEY", u.api_key}},
                 "device_id=bench-device&timestamp=" + ts + "&nonce=" + nonce + "&signature=" + sig +
@@ -386,7 +388,8 @@ struct WriteLoad {
                 "email=" + u.email + "&lid=" + u.lid + "&amount=1&wallet=" + address};
       case MinigameScore: {
         const std::string session = Hex32(i, 1), nonce = Hex32(i, 2);
-        const std::string hmac = kestrova::ComputeHMACSHA256Hex(u.lid + "|100|" + session + "|" + ts + "|" + nonce, kKey);
+        const std::string hmac =
+            kestrova::ComputeHMACSHA256Hex(u.lid + "|100|" + session + "|" + ts + "|" + nonce, kKey);
         return {"/kestrova/minigame_score_submit.php", {{"X-Auth-Key", kKey}},
                 R"({"lid":")" + u.lid + R"(","score":100,"session_id":")" + session + R"(","timestamp":)" + ts +
                     R"(,"nonce":")" + nonce + R"(","hmac":")" + hmac + R"("})",
