@@ -134,9 +134,10 @@ struct RaffleView {
 };
 
 // --- draws, periodic joins, my raffles and winners (store_draws.cpp)
-// The raffles a draw pass draws, in order: ended, not withdrawn, not drawn yet.
+// The raffles a draw pass draws, in order: ended, not withdrawn, not drawn yet (`draw_recorded`
+// mirrors the draw row, for the index).
 inline constexpr const char* kDueDrawsSql =
-    "SELECT id FROM raffles r WHERE drawn = 0 AND end_at <= ? AND NOT EXISTS "
+    "SELECT id FROM raffles r WHERE drawn = 0 AND draw_recorded = 0 AND end_at <= ? AND NOT EXISTS "
     "(SELECT 1 FROM raffle_draws d WHERE d.raffle_id = r.id) ORDER BY end_at, id";
 
 struct DrawSummary {

@@ -293,8 +293,8 @@ namespace {
 //     fresh write (a user of a pool, the next mission, challenge or nonce), and the plain server
 //     answering the backend's success bytes to the same requests. Target at 8 clients:
 //     ratio_to_plain at least 0.25.
-//   BM_PeriodicJoin/raffles:N: one joinRaffle.php request among N raffles. Target: 10,000 within
-//     1.5x of 1,000.
+//   BM_PeriodicJoin/raffles:N/drawn:D: one joinRaffle.php request among N raffles, all open (D 0)
+//     or all but a dozen ended and drawn (D 1). Target: 10,000 within 1.5x of 1,000.
 // Endpoints with a per-user cooldown move the server's clock on by kRoundSeconds each time the
 // pool has been gone through once (a round), past every cooldown.
 constexpr int kPoolUsers = 2048;
@@ -318,8 +318,18 @@ std::string Hex32(uint64_t a, uint64_t b) {
 
 struct WriteLoad {
   enum Kind { ListJoin, PeriodicJoin, MissionClaim, RewardAd, Withdraw, MinigameScore } kind;
-  explicit WriteLoad(Kind k, int raffles = 12) : kind(k), backend(raffles, "writes") {
+  // `ended` raffles more, ended and drawn before the load, as a long-running database holds them.
+  explicit WriteLoad(Kind k, int raffles = 12, int ended = 0) : kind(k), backend(raffles, "writes") {
     Store& store = backend.server->store();
+    for (int i = 0; i < ended; ++i) {
+      NewRaffle r;
+      r.name = "Ended " + std::to_string(i);
+      r.start_at = kNow - 86400 * 30;
+      r.end_at = kNow - 86400 - i;
+      r.prizes = {{1, 10000000, "usdt"}};
+      store.AddRaffle(r);
+    }
+    if (ended > 0) store.DrawEnded(kNow);
     for (int i = 0; i < kPoolUsers; ++i) {
       NewUser u;
       u.email = "pool" + std::to_string(i) + "@example.com";
@@ -469,7 +479,9 @@ KESTROVA_WRITES(minigame_score_submit, MinigameScore);
 #undef KESTROVA_WRITES
 
 void BM_PeriodicJoin(benchmark::State& state) {
-  WriteLoad load(WriteLoad::PeriodicJoin, static_cast<int>(state.range(0)));
+  // All raffles open, or all but a dozen ended and drawn.
+  const int n = static_cast<int>(state.range(0));
+  WriteLoad load(WriteLoad::PeriodicJoin, state.range(1) ? 12 : n, state.range(1) ? n - 12 : 0);
   httplib::Client cli("127.0.0.1", load.backend.server->port());
   cli.set_keep_alive(true);
   cli.set_tcp_nodelay(true);
@@ -479,5 +491,8 @@ void BM_PeriodicJoin(benchmark::State& state) {
   }
   state.counters["raffles"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_PeriodicJoin)->Arg(1000)->Arg(10000)->ArgName("raffles")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeriodicJoin)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgNames({"raffles", "drawn"})
+    ->Unit(benchmark::kMicrosecond);
 }  // namespace
