@@ -3,6 +3,7 @@
 // copies of one request (the same nonce, the same claim, a second request inside a cooldown) are
 // decided one after the other, so exactly one of them succeeds.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,7 +49,8 @@ class BatchedWritesTest : public ::testing::Test {
     store_.reset();
     std::filesystem::remove_all(dir_);
   }
-  void SetUp() override { ASSERT_TRUE(store_->Open((dir_ / "backend.sqlite").string())); }
+  void SetUp() override { ASSERT_TRUE(store_->Open(Path())); }
+  std::string Path() const { return (dir_ / "backend.sqlite").string(); }
 
   UserRecord AddUser(const std::string& email, int64_t tickets = 0, int64_t balanceMicro = 0) {
     NewUser u;
@@ -225,6 +227,60 @@ TEST_F(BatchedWritesTest, PeriodicJoins) {
   EXPECT_EQ(store_->EntryRowCount(id), 1);
   EXPECT_EQ(store_->EntryCount(id), 2);
   EXPECT_EQ(store_->TicketsSpentOn(id), 4);
+}
+
+// A batch that cannot be written (here another process holds the database's write lock past the
+// busy time-out) fails each of its requests with the answer a failed write gives, and keeps nothing.
+TEST_F(BatchedWritesTest, ABatchThatCannotBeWrittenFailsEachRequestAsAFailedWrite) {
+  const int64_t mission = *store_->AddMission({"share", "", "Share", "", 1, 0, 2, false});
+  NewRaffle daily;
+  daily.name = "Daily";
+  daily.start_at = kNow - 60;
+  daily.end_at = kNow + 3600;
+  daily.recurrence_rule = 1;
+  const int64_t raffle = *store_->AddRaffle(daily);
+  const UserRecord a = AddUser("a@example.com", 10, 10 * kMicrosPerUnit);
+  ASSERT_TRUE(store_->SetMissionProgress(a.lid, mission, 1, "completed", kNow));
+  AdRewardRequest ad;
+  ad.api_key = a.api_key;
+  ad.device_id = "phone";
+  ad.timestamp = std::to_string(kNow);
+  ad.nonce = std::string(32, '1');
+  ad.signature = ComputeHMACSHA256Hex(a.lid + "|" + a.email + "|" + ad.timestamp + "|" + ad.nonce, a.api_key);
+  ad.challenge_token = store_->IssueAdChallenge(a.api_key, "phone", kNow)->token;
+  const std::string address = NewWalletAddress();
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Path().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ClaimOutcome claim;
+  AdRewardOutcome reward;
+  MinigameOutcome score;
+  NoticeOutcome notice;
+  WithdrawOutcome withdraw;
+  PeriodicJoinOutcome join;
+  InOneBatch({[&] { claim = store_->ClaimMission(a.email, a.lid, mission, kNow); },
+              [&] { reward = store_->RewardAd(ad, kNow); },
+              [&] { score = store_->SubmitMinigameScore(a.lid, 500, std::string(32, 'a'), std::string(32, '2'), kNow); },
+              [&] { notice = store_->NotifyDeposit(a.email, a.lid, kNow); },
+              [&] { withdraw = store_->RequestWithdraw(a.email, a.lid, kMicrosPerUnit, address, kNow); },
+              [&] { join = store_->JoinPeriodic(raffle, a.email, a.lid, 2, kNow); }});
+  sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(claim.kind, ClaimOutcome::Failed);
+  EXPECT_FALSE(reward.granted);
+  EXPECT_EQ(reward.message, "Please try again later.");
+  EXPECT_EQ(score.kind, MinigameOutcome::Failed);
+  EXPECT_EQ(notice.kind, NoticeOutcome::UnknownUser);
+  EXPECT_EQ(withdraw.status, "error");
+  EXPECT_EQ(withdraw.message, "Please try again later.");
+  EXPECT_EQ(join.http_status, 503);
+  EXPECT_EQ(join.message, "Please try again later.");
+  EXPECT_EQ(Tickets(a), 10);
+  EXPECT_EQ(Balance(a), 10 * kMicrosPerUnit);
+  EXPECT_EQ(store_->AdNonceCount(), 0);
+  EXPECT_EQ(store_->EntryRowCount(raffle), 0);
+  EXPECT_EQ(store_->GetMissionState(a.lid, mission, kNow)->status, "completed");
 }
 
 }  // namespace
