@@ -261,7 +261,7 @@ TEST_F(BatchedWritesTest, ABatchThatCannotBeWrittenFailsEachRequestAsAFailedWrit
   PeriodicJoinOutcome join;
   InOneBatch({[&] { claim = store_->ClaimMission(a.email, a.lid, mission, kNow); },
               [&] { reward = store_->RewardAd(ad, kNow); },
-              [&] { score = store_->SubmitMinigameScore(a.lid, 500, std::string(32, 'a'), std::string(32, '2'), kNow); },
+              [&] { score = store_->SubmitMinigameScore(a.lid, 500, std::string(32, 'a'), ad.nonce, kNow); },
               [&] { notice = store_->NotifyDeposit(a.email, a.lid, kNow); },
               [&] { withdraw = store_->RequestWithdraw(a.email, a.lid, kMicrosPerUnit, address, kNow); },
               [&] { join = store_->JoinPeriodic(raffle, a.email, a.lid, 2, kNow); }});
