@@ -39,8 +39,19 @@ using Clock = std::chrono::steady_clock;
 constexpr int64_t kNow = 1804680000;
 const std::string kKey = "bench-application-key-0123456789";
 
+// The run's own folder, removed when the run ends.
+struct TempFolder {
+  TempFolder() : path(std::filesystem::temp_directory_path() / ("kestrova-bench-" + std::to_string(::getpid()))) {}
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
 std::string TempDb(const std::string& tag) {
-  auto dir = std::filesystem::temp_directory_path() / ("kestrova-bench-" + std::to_string(::getpid()));
+  static TempFolder folder;
+  const std::filesystem::path& dir = folder.path;
   std::filesystem::create_directories(dir);
   std::string path = (dir / (tag + ".sqlite")).string();
   for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path + s);
