@@ -53,6 +53,11 @@ bool GroupCommit::Run(const std::function<bool()>& unit) {
   return me.committed;
 }
 
+bool GroupCommit::Writing() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return writing_;
+}
+
 void GroupCommit::Await(Pending& me, std::unique_lock<std::mutex>& lock) {
   if (pollers_.fetch_add(1, std::memory_order_relaxed) < MaxPollers()) {
     lock.unlock();

@@ -37,6 +37,10 @@ class GroupCommit {
   // nothing the unit wrote is kept.
   bool Run(const std::function<bool()>& unit);
 
+  // Units waiting for the next batch, and whether a batch is being written (tests wait on these).
+  size_t Queued() const { return queued_count_.load(std::memory_order_relaxed); }
+  bool Writing();
+
  private:
   struct Pending {
     const std::function<bool()>* unit;

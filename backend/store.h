@@ -1,7 +1,9 @@
 // The stand-in backend's state on SQLite: users and their devices, server settings and version,
 // daily missions, raffles with prizes and entries. Every public method takes the database lock for
 // its whole unit of work, and every change that moves tickets happens in one transaction, so
-// concurrent requests never spend the same ticket twice.
+// concurrent requests never spend the same ticket twice. The short writes of requests (joins,
+// claims, rewards, mini-game credits, deposit notices, withdrawals) are written in batches, each
+// unit in a savepoint of its own with its checks (nonce, claim, cooldown) inside it.
 //
 // E-mails match without regard to ASCII letter case (the spelling first registered is kept); lids,
 // referral codes and device ids are compared exactly as given.
@@ -133,6 +135,12 @@ struct RaffleView {
 };
 
 // --- draws, periodic joins, my raffles and winners (store_draws.cpp)
+// The raffles a draw pass draws, in order: ended, not withdrawn, not drawn yet (`draw_recorded`
+// mirrors the draw row, for the index).
+inline constexpr const char* kDueDrawsSql =
+    "SELECT id FROM raffles r WHERE drawn = 0 AND draw_recorded = 0 AND end_at <= ? AND NOT EXISTS "
+    "(SELECT 1 FROM raffle_draws d WHERE d.raffle_id = r.id) ORDER BY end_at, id";
+
 struct DrawSummary {
   int64_t raffle_id = 0;
   int64_t entry_rows = 0;
@@ -566,6 +574,14 @@ class Store {
   // time then id. nullopt when the database fails.
   std::optional<std::vector<NotificationRow>> ActiveNotifications(int64_t now);
 
+  // --- write batches, for tests: while the writer is held, batched writes begun meanwhile queue
+  // up (after one that waits for the writer with a batch of its own) and are written together.
+  std::unique_lock<std::mutex> HoldWriter() { return db_.Lock(); }
+  size_t QueuedWrites() { return joins_.Queued(); }
+  bool WritingBatch() { return joins_.Writing(); }
+  // The plan SQLite picks for `sql` (its EXPLAIN QUERY PLAN details, one a row), on a reader.
+  std::vector<std::string> QueryPlan(const std::string& sql);
+
  private:
   Status Migrate();
   Status MigrateAds();
@@ -615,13 +631,43 @@ class Store {
   void ConfirmDueDeposits(int64_t now);
 
   // The body of Join(), inside the batch's transaction under the writer lock.
-  JoinOutcome JoinInBatch(int64_t raffleId, int64_t tickets, const std::string& lid,
+    JoinOutcome JoinInBatch(int64_t raffleId, int64_t tickets, const std::string& lid,
                           const std::function<int64_t()>& clock);
   // A draw pass has drawn the raffle (its row in raffle_draws exists); on the writer.
   bool RaffleDrawn(int64_t raffleId);
+  // The bodies of the other batched writes, likewise: each checks its nonce, claim or cooldown
+  // inside its own unit, so two racing copies are decided one after the other.
+  PeriodicJoinOutcome JoinPeriodicInBatch(int64_t raffleId, const std::string& email, const std::string& lid,
+                                          int64_t tickets, const std::function<int64_t()>& clock);
+  // `keep` is set when the unit's writes stay although it refuses (a spent nonce).
+  AdRewardOutcome RewardAdInBatch(const AdRewardRequest& req, int64_t now, bool& keep);
+  ClaimOutcome ClaimMissionInBatch(const std::string& email, const std::string& lid, int64_t missionId, int64_t now);
+  MinigameOutcome SubmitMinigameScoreInBatch(const std::string& lid, int64_t score, const std::string& sessionId,
+                                             const std::string& nonce, int64_t now);
+  MinigameOutcome ClaimMinigameAdBonusInBatch(const std::string& lid, const std::string& email, int64_t tickets,
+                                              const std::string& nonce, int64_t now);
+  NoticeOutcome NotifyDepositInBatch(const std::string& email, const std::string& lid, int64_t now);
+  WithdrawOutcome RequestWithdrawInBatch(const std::string& email, const std::string& lid, int64_t amount_micro,
+                                         const std::string& address, int64_t now);
+  // Runs `body` as a unit of a write batch: its writes stay when `keep(outcome)`; `failed` is the
+  // answer when the batch could not be written.
+  template <typename Outcome, typename Body, typename Keep>
+  Outcome Batched(Body body, Keep keep, Outcome failed) {
+    Outcome out = failed;
+    const std::function<bool()> unit = [&] {
+      out = body();
+      return keep(out);
+    };
+    if (!joins_.Run(unit)) return failed;
+    return out;
+  }
+  // Whether a found deposit is due to be confirmed, on `db` (the writer under its lock, or a reader).
+  bool DepositsDue(Db& db, int64_t now);
+  // ConfirmDueDeposits() under the writer only when a reader finds one due.
+  void ConfirmDueDepositsIfAny(int64_t now);
 
   Db db_;
-  GroupCommit joins_{db_};  // list joins, many a commit under load
+  GroupCommit joins_{db_};  // joins and the other short writes, many a commit under load
 };
 
 }  // namespace kestrova::backend

@@ -140,10 +140,12 @@ std::optional<AdChallenge> Store::IssueAdChallenge(const std::string& apiKey, co
 }
 
 AdRewardOutcome Store::RewardAd(const AdRewardRequest& req, int64_t now) {
-  auto lock = db_.Lock();
-  Txn txn(db_);
-  if (!txn.ok()) return Refused("Please try again later.");
+  bool keep = false;
+  return Batched([&] { return RewardAdInBatch(req, now, keep); }, [&](const AdRewardOutcome&) { return keep; },
+                 Refused("Please try again later."));
+}
 
+AdRewardOutcome Store::RewardAdInBatch(const AdRewardRequest& req, int64_t now, bool& keep) {
   auto user = req.api_key.empty() ? std::nullopt : UserWhere("api_key = ?", {req.api_key});
   if (!user) return Refused("Unknown user.");
   if (AccountOrDeviceBanned(*user) || DeviceBanned(kDeviceId, req.device_id))
@@ -175,7 +177,7 @@ AdRewardOutcome Store::RewardAd(const AdRewardRequest& req, int64_t now) {
   // From here on the nonce stays spent whatever the outcome, so a refused request cannot be
   // replayed once the reason for its refusal has passed.
   auto refuseKeepingNonce = [&](std::string message) {
-    txn.Commit();
+    keep = true;
     return Refused(std::move(message));
   };
 
@@ -212,7 +214,8 @@ AdRewardOutcome Store::RewardAd(const AdRewardRequest& req, int64_t now) {
                  .Bind(5, now)
                  .Run()
                  .ok;
-  if (!ok || !txn.Commit()) return Refused("Please try again later.");
+  if (!ok) return Refused("Please try again later.");
+  keep = true;
   return {true, "Reward granted", reward.tickets, reward.usdt_micro};
 }
 

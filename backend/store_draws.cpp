@@ -176,9 +176,7 @@ bool Store::RaffleDrawn(int64_t raffleId) {
 }
 
 std::vector<DrawSummary> Store::DrawEnded(int64_t now, const std::function<uint64_t(uint64_t)>& uniform) {
-  constexpr const char* kDueSql =
-      "SELECT id FROM raffles r WHERE drawn = 0 AND end_at <= ? AND NOT EXISTS "
-      "(SELECT 1 FROM raffle_draws d WHERE d.raffle_id = r.id) ORDER BY end_at, id";
+  constexpr const char* kDueSql = kDueDrawsSql;
   // Most passes find nothing to draw: a reader says so without waiting for the writer.
   bool nothingDue = false;
   {
@@ -221,6 +219,16 @@ std::optional<int64_t> Store::EndCurrentPeriodic(int rule, int64_t now) {
 
 PeriodicJoinOutcome Store::JoinPeriodic(int64_t raffleId, const std::string& email, const std::string& lid,
                                         int64_t tickets, const std::function<int64_t()>& clock) {
+  PeriodicJoinOutcome failed;
+  failed.http_status = 503;
+  failed.status = "error";
+  failed.message = "Please try again later.";
+  return Batched([&] { return JoinPeriodicInBatch(raffleId, email, lid, tickets, clock); },
+                 [](const PeriodicJoinOutcome& out) { return out.status == "success"; }, failed);
+}
+
+PeriodicJoinOutcome Store::JoinPeriodicInBatch(int64_t raffleId, const std::string& email, const std::string& lid,
+                                               int64_t tickets, const std::function<int64_t()>& clock) {
   auto refuse = [](int http, std::string status, std::string message) {
     PeriodicJoinOutcome o;
     o.http_status = http;
@@ -229,9 +237,6 @@ PeriodicJoinOutcome Store::JoinPeriodic(int64_t raffleId, const std::string& ema
     return o;
   };
   const auto busy = [&] { return refuse(503, "error", "Please try again later."); };
-  auto lock = db_.Lock();
-  Txn txn(db_);
-  if (!txn.ok()) return busy();
   const int64_t now = clock();  // under the writer, as in JoinInBatch
   auto user = email.empty() || lid.empty() ? std::nullopt : UserWhere("email = ? AND lid = ?", {email, lid});
   if (!user) return refuse(403, "error", "Unknown user.");
@@ -269,7 +274,6 @@ PeriodicJoinOutcome Store::JoinPeriodic(int64_t raffleId, const std::string& ema
            .Bind(1, user->id).Bind(2, -spend).Bind(3, std::to_string(r.id)).Bind(4, now).Run())
     return busy();
   const int64_t left = Stmt(db_, "SELECT tickets FROM users WHERE id = ?").Bind(1, user->id).FirstInt();
-  if (!txn.Commit()) return busy();
   PeriodicJoinOutcome o;
   o.status = "success";
   o.message = "Joined";

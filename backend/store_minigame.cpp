@@ -20,6 +20,8 @@ CREATE TABLE IF NOT EXISTS minigame_runs (
 );
 CREATE INDEX IF NOT EXISTS minigame_runs_user ON minigame_runs (user_id, created_at);
 CREATE TABLE IF NOT EXISTS minigame_nonces (nonce TEXT PRIMARY KEY, created_at INTEGER NOT NULL);
+-- Every run drops the nonces past keeping: by age, without reading them all.
+CREATE INDEX IF NOT EXISTS minigame_nonces_by_age ON minigame_nonces (created_at);
 )SQL";
 
 }  // namespace
@@ -38,15 +40,27 @@ bool Store::UseMinigameNonce(const std::string& nonce, int64_t now) {
   return static_cast<bool>(s.Run());
 }
 
+namespace {
+bool Credited(const MinigameOutcome& out) { return out.kind == MinigameOutcome::Credited; }
+// A score refused as too fast or too frequent keeps its writes: its nonce stays spent and the bonus
+// of the runs before it stays ended.
+bool CreditedOrRefused(const MinigameOutcome& out) {
+  return Credited(out) || out.kind == MinigameOutcome::TooMany || out.kind == MinigameOutcome::Implausible;
+}
+}  // namespace
+
 MinigameOutcome Store::SubmitMinigameScore(const std::string& lid, int64_t score, const std::string& sessionId,
                                            const std::string& nonce, int64_t now) {
-  auto lock = db_.Lock();
+  return Batched([&] { return SubmitMinigameScoreInBatch(lid, score, sessionId, nonce, now); }, CreditedOrRefused,
+                 MinigameOutcome{});
+}
+
+MinigameOutcome Store::SubmitMinigameScoreInBatch(const std::string& lid, int64_t score, const std::string& sessionId,
+                                                  const std::string& nonce, int64_t now) {
   auto user = UserWhere("lid = ?", {lid});
   if (!user) return {MinigameOutcome::UnknownUser};
   if (AccountOrDeviceBanned(*user)) return {MinigameOutcome::Banned};
 
-  Txn txn(db_);
-  if (!txn.ok()) return {};
   if (!UseMinigameNonce(nonce, now)) return {MinigameOutcome::Replayed};
   {
     Stmt s(db_, "SELECT 1 FROM minigame_runs WHERE session_id = ?");
@@ -61,7 +75,7 @@ MinigameOutcome Store::SubmitMinigameScore(const std::string& lid, int64_t score
   // is that of the run just refused, never one of an earlier run with the same tickets.
   const auto refuse = [&](MinigameOutcome::Kind kind) -> MinigameOutcome {
     Stmt end(db_, "UPDATE minigame_runs SET bonus_claimed = 1 WHERE user_id = ? AND bonus_claimed = 0");
-    if (!end.Bind(1, user->id).Run() || !txn.Commit()) return {};
+    if (!end.Bind(1, user->id).Run()) return {};
     return {kind};
   };
   if (recent >= kMinigameMaxRunsPerMinute) return refuse(MinigameOutcome::TooMany);
@@ -84,20 +98,22 @@ MinigameOutcome Store::SubmitMinigameScore(const std::string& lid, int64_t score
   Stmt h(db_, "INSERT INTO history (user_id, kind, tickets, description, created_at) VALUES (?, 'minigame', ?, ?, ?)");
   h.Bind(1, user->id).Bind(2, tickets).Bind(3, "Mini-game score " + std::to_string(score)).Bind(4, now);
   if (!h.Run()) return {};
-  if (!txn.Commit()) return {};
   return {MinigameOutcome::Credited, tickets};
 }
 
 MinigameOutcome Store::ClaimMinigameAdBonus(const std::string& lid, const std::string& email, int64_t tickets,
                                             const std::string& nonce, int64_t now) {
-  auto lock = db_.Lock();
+  return Batched([&] { return ClaimMinigameAdBonusInBatch(lid, email, tickets, nonce, now); }, Credited,
+                 MinigameOutcome{});
+}
+
+MinigameOutcome Store::ClaimMinigameAdBonusInBatch(const std::string& lid, const std::string& email, int64_t tickets,
+                                                   const std::string& nonce, int64_t now) {
   auto user = UserWhere("lid = ?", {lid});
   if (!user) return {MinigameOutcome::UnknownUser};
   if (!email.empty() && !SameEmail(email, user->email)) return {MinigameOutcome::EmailMismatch};
   if (AccountOrDeviceBanned(*user)) return {MinigameOutcome::Banned};
 
-  Txn txn(db_);
-  if (!txn.ok()) return {};
   if (!UseMinigameNonce(nonce, now)) return {MinigameOutcome::Replayed};
   // The latest run only: a bonus belongs to the run just played, never to an older one.
   Stmt s(db_,
@@ -115,7 +131,6 @@ MinigameOutcome Store::ClaimMinigameAdBonus(const std::string& lid, const std::s
   Stmt h(db_, "INSERT INTO history (user_id, kind, tickets, description, created_at) VALUES (?, 'minigame_ad_bonus', ?, ?, ?)");
   h.Bind(1, user->id).Bind(2, tickets).Bind(3, "Mini-game ad bonus").Bind(4, now);
   if (!h.Run()) return {};
-  if (!txn.Commit()) return {};
   return {MinigameOutcome::Credited, tickets};
 }
 

@@ -162,14 +162,18 @@ std::optional<std::vector<UserMissionView>> Store::UserMissions(const std::strin
 
 ClaimOutcome Store::ClaimMission(const std::string& email, const std::string& lid, int64_t missionId,
                                  int64_t now) {
-  auto lock = db_.Lock();
+  return Batched([&] { return ClaimMissionInBatch(email, lid, missionId, now); },
+                 [](const ClaimOutcome& out) { return out.kind == ClaimOutcome::Claimed; },
+                 Refused(ClaimOutcome::Failed));
+}
+
+ClaimOutcome Store::ClaimMissionInBatch(const std::string& email, const std::string& lid, int64_t missionId,
+                                        int64_t now) {
   if (email.empty() || lid.empty()) return {};
   auto user = UserWhere("email = ? AND lid = ?", {email, lid});
   if (!user) return {};
   if (AccountOrDeviceBanned(*user)) return Refused(ClaimOutcome::Banned);
   const std::string day = MissionDay(now);
-  Txn txn(db_);
-  if (!txn.ok()) return Refused(ClaimOutcome::Failed);
   EnsureMissions(user->id, day);
   ClaimOutcome out;
   int64_t umId = 0;
@@ -225,7 +229,6 @@ ClaimOutcome Store::ClaimMission(const std::string& email, const std::string& li
     if (!l.Bind(1, user->id).Bind(2, out.tickets).Bind(3, std::to_string(missionId)).Bind(4, now).Run())
       return Refused(ClaimOutcome::Failed);
   }
-  if (!txn.Commit()) return Refused(ClaimOutcome::Failed);
   out.kind = ClaimOutcome::Claimed;
   return out;
 }

@@ -14,6 +14,15 @@ CREATE INDEX IF NOT EXISTS users_by_referrer ON users (referred_by);
 CREATE INDEX IF NOT EXISTS user_missions_by_mission ON user_missions (mission_id);
 CREATE INDEX IF NOT EXISTS ticket_ledger_by_user ON ticket_ledger (user_id);
 CREATE INDEX IF NOT EXISTS raffles_by_period ON raffles (recurrence_rule, end_at);
+-- The draw pass's look for ended raffles (on every request that runs one) reads the raffles still
+-- to draw in end order from here, instead of sorting every raffle or passing the drawn ones.
+CREATE INDEX IF NOT EXISTS raffles_awaiting_draw ON raffles (end_at) WHERE drawn = 0 AND draw_recorded = 0;
+CREATE TRIGGER IF NOT EXISTS raffle_draw_recorded AFTER INSERT ON raffle_draws BEGIN
+  UPDATE raffles SET draw_recorded = 1 WHERE id = NEW.raffle_id;
+END;
+CREATE TRIGGER IF NOT EXISTS raffle_draw_removed AFTER DELETE ON raffle_draws BEGIN
+  UPDATE raffles SET draw_recorded = 0 WHERE id = OLD.raffle_id;
+END;
 CREATE TRIGGER IF NOT EXISTS entries_counted_on_insert AFTER INSERT ON entries BEGIN
   UPDATE raffles SET
     total_entries = total_entries + NEW.entries,
@@ -46,6 +55,17 @@ UPDATE raffles SET
   total_users = (SELECT COUNT(DISTINCT user_id) FROM entries WHERE raffle_id = raffles.id);
 )SQL";
 
+// Whether a raffle's draw row exists, kept on the raffle (by the triggers above) for the index;
+// added to an older database and filled from its draw rows.
+constexpr const char* kAddDrawRecorded = R"SQL(
+ALTER TABLE raffles ADD COLUMN draw_recorded INTEGER NOT NULL DEFAULT 0;
+UPDATE raffles SET draw_recorded = 1 WHERE id IN (SELECT raffle_id FROM raffle_draws);
+)SQL";
+
+bool HasColumn(Db& db, const char* table, const char* column) {
+  return Stmt(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?").Bind(1, table).Bind(2, column).Step();
+}
+
 }  // namespace
 
 Status Store::MigrateReadPath() {
@@ -59,8 +79,19 @@ Status Store::MigrateReadPath() {
   if (!hasCounts) {
     if (Status st = db_.Exec(kAddCounts); !st) return Status::Error("cannot add entry counts: " + st.error);
   }
+  if (!HasColumn(db_, "raffles", "draw_recorded")) {
+    if (Status st = db_.Exec(kAddDrawRecorded); !st) return Status::Error("cannot add draw marks: " + st.error);
+  }
   if (Status st = db_.Exec(kReadPathSchema); !st) return Status::Error("cannot create indexes: " + st.error);
   return txn.Commit();
+}
+
+std::vector<std::string> Store::QueryPlan(const std::string& sql) {
+  auto reader = db_.Read();
+  std::vector<std::string> out;
+  Stmt s(reader.db(), "EXPLAIN QUERY PLAN " + sql);
+  while (s.Step()) out.push_back(s.Text(3));
+  return out;
 }
 
 void Store::RotateIfDue(int64_t now) {

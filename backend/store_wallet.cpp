@@ -34,6 +34,8 @@ CREATE TABLE IF NOT EXISTS deposits (
   created_at INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS deposits_by_user ON deposits (user_id, status);
+-- The pending deposits by age: whether any is due to be confirmed is one index probe.
+CREATE INDEX IF NOT EXISTS deposits_pending ON deposits (created_at) WHERE status = 'pending';
 CREATE TABLE IF NOT EXISTS withdrawals (
   id INTEGER PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id),
@@ -64,7 +66,23 @@ Status Store::MigrateWallet() {
   return Status::Ok();
 }
 
+bool Store::DepositsDue(Db& db, int64_t now) {
+  Stmt s(db, "SELECT 1 FROM deposits WHERE status = 'pending' AND created_at <= ? LIMIT 1");
+  // A failed look says due: the writer then decides.
+  return s.Bind(1, now - kDepositConfirmSeconds).Step() || !s.ok();
+}
+
+void Store::ConfirmDueDepositsIfAny(int64_t now) {
+  {
+    auto reader = db_.Read();
+    if (!DepositsDue(reader.db(), now)) return;
+  }
+  auto lock = db_.Lock();
+  ConfirmDueDeposits(now);
+}
+
 void Store::ConfirmDueDeposits(int64_t now) {
+  if (!DepositsDue(db_, now)) return;
   Txn txn(db_);
   if (!txn.ok()) return;
   Stmt credit(db_,
@@ -119,8 +137,15 @@ Status Store::AddIncomingTransfer(const std::string& address, int64_t amount_mic
 }
 
 NoticeOutcome Store::NotifyDeposit(const std::string& email, const std::string& lid, int64_t now) {
-  auto lock = db_.Lock();
-  ConfirmDueDeposits(now);
+  ConfirmDueDepositsIfAny(now);
+  return Batched([&] { return NotifyDepositInBatch(email, lid, now); },
+                 [](const NoticeOutcome& out) {
+                   return out.kind == NoticeOutcome::Found || out.kind == NoticeOutcome::NotFound;
+                 },
+                 NoticeOutcome{});
+}
+
+NoticeOutcome Store::NotifyDepositInBatch(const std::string& email, const std::string& lid, int64_t now) {
   auto user = UserWhere("email = ? AND lid = ?", {email, lid});
   NoticeOutcome out;
   if (!user) return out;
@@ -150,8 +175,6 @@ NoticeOutcome Store::NotifyDeposit(const std::string& email, const std::string& 
       return out;
     }
   }
-  Txn txn(db_);
-  if (!txn.ok()) return out;
   Stmt cd(db_,
           "INSERT INTO wallet_cooldowns (user_id, kind, until) VALUES (?, 'notify_deposit', ?) "
           "ON CONFLICT (user_id, kind) DO UPDATE SET until = excluded.until");
@@ -174,14 +197,19 @@ NoticeOutcome Store::NotifyDeposit(const std::string& email, const std::string& 
     if (!Stmt(db_, "UPDATE incoming_transfers SET seen = 1 WHERE id = ?").Bind(1, t.id).Run()) return out;
     out.found_micro += t.amount;
   }
-  if (!txn.Commit()) return out;
   out.kind = transfers.empty() ? NoticeOutcome::NotFound : NoticeOutcome::Found;
   return out;
 }
 
 WithdrawOutcome Store::RequestWithdraw(const std::string& email, const std::string& lid, int64_t amount_micro,
                                        const std::string& address, int64_t now) {
-  auto lock = db_.Lock();
+  return Batched([&] { return RequestWithdrawInBatch(email, lid, amount_micro, address, now); },
+                 [](const WithdrawOutcome& out) { return out.status == "success"; },
+                 WithdrawOutcome{"error", "Please try again later."});
+}
+
+WithdrawOutcome Store::RequestWithdrawInBatch(const std::string& email, const std::string& lid,
+                                              int64_t amount_micro, const std::string& address, int64_t now) {
   auto user = UserWhere("email = ? AND lid = ?", {email, lid});
   if (!user) return {"error", "User not found."};
   if (AccountOrDeviceBanned(*user)) return {"banned", "Your account is banned."};
@@ -197,8 +225,6 @@ WithdrawOutcome Store::RequestWithdraw(const std::string& email, const std::stri
   }
   if (amount_micro < kMinWithdrawMicro) return {"error", "The minimum withdrawal is " + MicroText(kMinWithdrawMicro) + " USDT."};
   if (!ValidWalletAddress(address)) return {"error", "Invalid wallet address."};
-  Txn txn(db_);
-  if (!txn.ok()) return {"error", "Please try again later."};
   {
     Stmt s(db_, "SELECT until FROM wallet_cooldowns WHERE user_id = ? AND kind = 'withdraw'");
     if (s.Bind(1, user->id).Step() && s.Int(0) > now)
@@ -216,21 +242,21 @@ WithdrawOutcome Store::RequestWithdraw(const std::string& email, const std::stri
           "INSERT INTO wallet_cooldowns (user_id, kind, until) VALUES (?, 'withdraw', ?) "
           "ON CONFLICT (user_id, kind) DO UPDATE SET until = excluded.until");
   if (!cd.Bind(1, user->id).Bind(2, now + kWithdrawCooldownSeconds).Run()) return {"error", "Please try again later."};
-  if (!txn.Commit()) return {"error", "Please try again later."};
   return {"success", "Withdrawal request received."};
 }
 
 std::optional<PendingTxs> Store::LatestPending(const std::string& email, const std::string& lid, int64_t now) {
-  auto lock = db_.Lock();
-  ConfirmDueDeposits(now);
-  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
+  ConfirmDueDepositsIfAny(now);
+  auto reader = db_.Read();
+  Db& db = reader.db();
+  auto user = UserWhere(db, "email = ? AND lid = ?", {email, lid});
   if (!user) return std::nullopt;
   PendingTxs out;
-  Stmt d(db_,
+  Stmt d(db,
          "SELECT amount_micro, status, tx_hash, wallet_address, created_at FROM deposits "
          "WHERE user_id = ? AND status = 'pending' ORDER BY created_at DESC, id DESC LIMIT 1");
   if (d.Bind(1, user->id).Step()) out.deposit = ReadTx(d);
-  Stmt w(db_,
+  Stmt w(db,
          "SELECT amount_micro, status, tx_hash, wallet_address, created_at FROM withdrawals "
          "WHERE user_id = ? AND status = 'pending' ORDER BY created_at DESC, id DESC LIMIT 1");
   if (w.Bind(1, user->id).Step()) out.withdraw = ReadTx(w);
@@ -238,25 +264,26 @@ std::optional<PendingTxs> Store::LatestPending(const std::string& email, const s
 }
 
 std::optional<WalletHistory> Store::History(const std::string& email, const std::string& lid, int64_t now) {
-  auto lock = db_.Lock();
-  ConfirmDueDeposits(now);
-  auto user = UserWhere("email = ? AND lid = ?", {email, lid});
+  ConfirmDueDepositsIfAny(now);
+  auto reader = db_.Read();
+  Db& db = reader.db();
+  auto user = UserWhere(db, "email = ? AND lid = ?", {email, lid});
   if (!user) return std::nullopt;
   WalletHistory out;
   const int64_t limit = static_cast<int64_t>(kHistoryRowsPerTab);
-  Stmt d(db_,
+  Stmt d(db,
          "SELECT amount_micro, status, tx_hash, wallet_address, created_at FROM deposits WHERE user_id = ? "
          "ORDER BY created_at DESC, id DESC LIMIT ?");
   d.Bind(1, user->id).Bind(2, limit);
   while (d.Step()) out.deposits.push_back(ReadTx(d));
-  Stmt w(db_,
+  Stmt w(db,
          "SELECT amount_micro, status, tx_hash, wallet_address, created_at FROM withdrawals WHERE user_id = ? "
          "ORDER BY created_at DESC, id DESC LIMIT ?");
   w.Bind(1, user->id).Bind(2, limit);
   while (w.Step()) out.withdrawals.push_back(ReadTx(w));
   // Tickets: the shared credit rows that move tickets, and the raffle entries and ticket prizes
   // of the ticket ledger (the ledger's other rows repeat credit rows).
-  Stmt t(db_,
+  Stmt t(db,
          "SELECT kind, tickets, description, created_at FROM ("
          "  SELECT kind, tickets, description, created_at, 0 AS src, id FROM history "
          "    WHERE user_id = ? AND tickets <> 0"
@@ -267,7 +294,7 @@ std::optional<WalletHistory> Store::History(const std::string& email, const std:
   t.Bind(1, user->id).Bind(2, user->id).Bind(3, limit);
   while (t.Step()) out.tickets.push_back(HistoryEntry{t.Text(0), t.Int(1), 0, t.Text(2), t.Int(3)});
   // Income: the shared credit rows that pay USDT, and the money prizes of raffles.
-  Stmt i(db_,
+  Stmt i(db,
          "SELECT kind, amount_micro, description, created_at FROM ("
          "  SELECT kind, amount_micro, description, created_at, 0 AS src, id FROM history "
          "    WHERE user_id = ? AND amount_micro <> 0"

@@ -174,6 +174,97 @@ TEST_F(StoreFileTest, KeptEntryCountsFollowEveryChangeAndAreFilledForAnOlderData
   EXPECT_EQ(counts(store, id), Counts(16, 2));
 }
 
+// The draw pass runs on six endpoints: it must find the raffles still to draw without sorting every
+// raffle or passing the drawn ones, in a new database and in one made before the index.
+TEST_F(StoreFileTest, TheDrawPassFindsRafflesToDrawByIndexAlsoInAnOlderDatabase) {
+  auto usesIndex = [](Store& store) {
+    bool index = false, sorts = false;
+    for (const std::string& step : store.QueryPlan(kDueDrawsSql)) {
+      index = index || step.find("USING INDEX raffles_awaiting_draw") != std::string::npos;
+      sorts = sorts || step.find("TEMP B-TREE") != std::string::npos;
+    }
+    return index && !sorts;
+  };
+  auto ended = [](Store& store, const char* name, int64_t end) {
+    NewRaffle r;
+    r.name = name;
+    r.start_at = kNow - 7200;
+    r.end_at = end;
+    return store.AddRaffle(r).value_or(0);
+  };
+  sqlite3* raw = Raw();
+  auto marked = [&] {
+    std::string out;
+    sqlite3_exec(
+        raw, "SELECT group_concat(draw_recorded, '') FROM (SELECT draw_recorded FROM raffles ORDER BY id)",
+        [](void* text, int, char** values, char**) {
+          *static_cast<std::string*>(text) = values[0] ? values[0] : "";
+          return 0;
+        },
+        &out, nullptr);
+    return out;
+  };
+  int64_t second = 0;
+  {
+    Store store;
+    ASSERT_TRUE(store.Open(path_));
+    EXPECT_TRUE(usesIndex(store));
+    ended(store, "First", kNow - 60);
+    ASSERT_EQ(store.DrawEnded(kNow).size(), 1u);
+    second = ended(store, "Second", kNow - 30);
+  }
+  EXPECT_EQ(marked(), "10");
+  // A database from before the index: no mark, no triggers.
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "DROP INDEX raffles_awaiting_draw; DROP TRIGGER raffle_draw_recorded;"
+                         "DROP TRIGGER raffle_draw_removed; ALTER TABLE raffles DROP COLUMN draw_recorded;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(raw);
+  Store store;
+  ASSERT_TRUE(store.Open(path_));
+  EXPECT_TRUE(usesIndex(store));
+  EXPECT_EQ(marked(), "10");
+  auto drawn = store.DrawEnded(kNow);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn.front().raffle_id, second);
+  EXPECT_EQ(marked(), "11");
+  sqlite3_close(raw);
+}
+
+// Pending and history confirm due deposits first; with none due they read without the writer.
+TEST_F(StoreFileTest, WalletReadsTakeTheWriterOnlyWhenADepositIsDue) {
+  Store store;
+  ASSERT_TRUE(store.Open(path_));
+  NewUser u;
+  u.email = "w@x.com";
+  u.password_hash = "h";
+  const UserRecord user = *store.AddUser(u);
+  const std::string address = store.WalletAddress(user.email, user.lid, kNow).address;
+  ASSERT_TRUE(store.AddIncomingTransfer(address, 2 * kMicrosPerUnit, "tx-1", kNow));
+  ASSERT_EQ(store.NotifyDeposit(user.email, user.lid, kNow).kind, NoticeOutcome::Found);
+  {
+    auto held = store.HoldWriter();
+    auto reads = std::async(std::launch::async, [&] {
+      auto pending = store.LatestPending(user.email, user.lid, kNow + 30);
+      auto history = store.History(user.email, user.lid, kNow + 30);
+      return pending && pending->deposit && history && history->deposits.size() == 1;
+    });
+    if (reads.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      held.unlock();  // lets a read stuck on the writer finish before failing
+      reads.wait();
+      FAIL() << "a wallet read waited for the writer with no deposit due";
+    }
+    EXPECT_TRUE(reads.get());
+  }
+  // Once due, the read confirms it first.
+  auto pending = store.LatestPending(user.email, user.lid, kNow + kDepositConfirmSeconds);
+  ASSERT_TRUE(pending);
+  EXPECT_FALSE(pending->deposit);
+  EXPECT_EQ(store.FindUserByLid(user.lid)->balance_micro, 2 * kMicrosPerUnit);
+  EXPECT_EQ(store.History(user.email, user.lid, kNow + 61)->deposits.front().status, "completed");
+}
+
 // In a folder of its own, removed whole once both connections have closed, so that the WAL and
 // shared-memory files go with the database.
 using StoreIndexes = StoreFileTest;
