@@ -182,9 +182,8 @@ AdRewardOutcome Store::RewardAdInBatch(const AdRewardRequest& req, int64_t now, 
   };
 
   {
-    // Any unused challenge of the user, whichever device fetched it: the token check cannot tell
-    // devices apart (it carries no device id), so a challenge held from another phone makes it
-    // answer "valid" and this phone would otherwise never fetch one of its own.
+    // Any unused challenge of the user, whichever device fetched it: a challenge belongs to the
+    // user, and the device id it was fetched with is only recorded.
     Stmt c(db_, "SELECT 1 FROM ad_challenges WHERE token = ? AND user_id = ? AND used = 0 AND expires_at > ?");
     c.Bind(1, req.challenge_token).Bind(2, user->id).Bind(3, now);
     if (req.challenge_token.empty() || !c.Step()) return refuseKeepingNonce("Invalid or used challenge.");
