@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "backend/cli.h"
+#include "backend/http_listener.h"
 #include "backend/seed.h"
 #include "tests/backend/backend_fixture.h"
 
@@ -219,6 +220,45 @@ TEST(TlsTest, ServesHttpsWithTheGivenCertificate) {
   bad.tls_key = (dir / "missing.pem").string();
   Server broken(bad);
   EXPECT_FALSE(broken.Start().ok);
+  fs::remove_all(dir);
+}
+
+// Over HTTPS (httplib's own loop, which would read a chunked body whole) a body sent in chunks is
+// refused unread: it never reaches a route, however long it is.
+TEST(TlsTest, AChunkedBodyIsRefusedUnread) {
+  fs::path dir = TempDir("tls-body");
+  std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                    "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+                    (dir / "key.pem").string() + " -out " + (dir / "cert.pem").string() +
+                    " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl command not available";
+  ServerOptions o;
+  o.app_key = "k";
+  o.tls_cert = (dir / "cert.pem").string();
+  o.tls_key = (dir / "key.pem").string();
+  o.log = [](const std::string&) {};
+  Server s(o);
+  ASSERT_TRUE(s.Start().ok);
+  httplib::SSLClient client("127.0.0.1", s.port());
+  client.set_ca_cert_path(o.tls_cert.c_str());
+  client.enable_server_certificate_verification(true);
+  const std::string piece(8 * 1024, 'a');
+  size_t sent = 0;
+  auto r = client.Post(
+      "/kestrova/minigame_score_submit.php", {{"X-Auth-Key", "k"}},
+      [&](size_t, httplib::DataSink& sink) {
+        if (sent >= 80 * 1024) {
+          sink.done();
+          return true;
+        }
+        sent += piece.size();
+        return sink.write(piece.data(), piece.size());
+      },
+      "application/json");
+  ASSERT_TRUE(r) << httplib::to_string(r.error());
+  EXPECT_EQ(r->status, 411);
+  EXPECT_EQ(r->body, kLengthRequiredText);
+  s.Stop();
   fs::remove_all(dir);
 }
 
