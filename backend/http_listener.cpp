@@ -315,6 +315,11 @@ void ReplyBodyTooLarge(httplib::Response& res) {
   res.set_header("Connection", "close");
 }
 
+// The methods whose requests httplib reads a body for.
+bool MayHaveBody(const std::string& method) {
+  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
+}
+
 void NoDelay(int fd) {
   int yes = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -383,9 +388,9 @@ std::unique_ptr<httplib::Server> MakeListener(const ListenerLimits& limits, cons
   // read as the key. No client of ours sends one: such a request is refused whole.
   const bool tls = !tls_cert.empty() || !tls_key.empty();
   svr->set_pre_routing_handler([tls](const httplib::Request& req, httplib::Response& res) {
-    // httplib's own loop (HTTPS) reads a chunked body whole, however long: a body there needs a
-    // length, which httplib holds to the limit before reading it.
-    if (tls && req.has_header("Transfer-Encoding")) {
+    // httplib's own loop (HTTPS) reads a chunked body, or one without a length, whole however long
+    // it is: a body there needs a length, which httplib holds to the limit before reading it.
+    if (tls && (req.has_header("Transfer-Encoding") || (!req.has_header("Content-Length") && MayHaveBody(req.method)))) {
       res.status = 411;
       res.set_content(kLengthRequiredText, "text/plain; charset=utf-8");
       res.set_header("Connection", "close");
