@@ -197,18 +197,28 @@ TEST(SeedTest, ASeededDatabaseStillServesTheSeedsImagesFolder) {
   fs::remove_all(dir);
 }
 
-TEST(TlsTest, ServesHttpsWithTheGivenCertificate) {
-  fs::path dir = TempDir("tls");
+// Options for an HTTPS server with a fresh self-signed certificate in `dir`; false when the
+// openssl command is not available.
+bool TlsOptions(const fs::path& dir, ServerOptions& o) {
   std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
                     "-addext subjectAltName=IP:127.0.0.1 -keyout " +
                     (dir / "key.pem").string() + " -out " + (dir / "cert.pem").string() +
                     " >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl command not available";
-  ServerOptions o;
+  if (std::system(cmd.c_str()) != 0) return false;
   o.app_key = "k";
   o.tls_cert = (dir / "cert.pem").string();
   o.tls_key = (dir / "key.pem").string();
   o.log = [](const std::string&) {};
+  return true;
+}
+
+TEST(TlsTest, ServesHttpsWithTheGivenCertificate) {
+  fs::path dir = TempDir("tls");
+  ServerOptions o;
+  if (!TlsOptions(dir, o)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "openssl command not available";
+  }
   Server s(o);
   Status st = s.Start();
   ASSERT_TRUE(st.ok) << st.error;
@@ -258,16 +268,11 @@ std::string TlsStatusLine(int port, const std::string& head) {
 // to the limit by that length.
 TEST(TlsTest, ABodyWithoutALengthIsRefusedUnread) {
   fs::path dir = TempDir("tls-body");
-  std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                    "-addext subjectAltName=IP:127.0.0.1 -keyout " +
-                    (dir / "key.pem").string() + " -out " + (dir / "cert.pem").string() +
-                    " >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl command not available";
   ServerOptions o;
-  o.app_key = "k";
-  o.tls_cert = (dir / "cert.pem").string();
-  o.tls_key = (dir / "key.pem").string();
-  o.log = [](const std::string&) {};
+  if (!TlsOptions(dir, o)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "openssl command not available";
+  }
   Server s(o);
   ASSERT_TRUE(s.Start().ok);
   struct Case {
