@@ -315,6 +315,11 @@ void ReplyBodyTooLarge(httplib::Response& res) {
   res.set_header("Connection", "close");
 }
 
+// The methods whose requests httplib reads a body for.
+bool MayHaveBody(const std::string& method) {
+  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
+}
+
 void NoDelay(int fd) {
   int yes = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -381,7 +386,16 @@ std::unique_ptr<httplib::Server> MakeListener(const ListenerLimits& limits, cons
   svr->new_task_queue = [max = limits.max_workers] { return new Workers(CoreWorkerCount(), max); };
   // httplib keeps a NUL inside a header value but its getters stop at it, so "<key>\0junk" would
   // read as the key. No client of ours sends one: such a request is refused whole.
-  svr->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  const bool tls = !tls_cert.empty() || !tls_key.empty();
+  svr->set_pre_routing_handler([tls](const httplib::Request& req, httplib::Response& res) {
+    // httplib's own loop (HTTPS) reads a chunked body, or one without a length, whole however long
+    // it is: a body there needs a length, which httplib holds to the limit before reading it.
+    if (tls && (req.has_header("Transfer-Encoding") || (!req.has_header("Content-Length") && MayHaveBody(req.method)))) {
+      res.status = 411;
+      res.set_content(kLengthRequiredText, "text/plain; charset=utf-8");
+      res.set_header("Connection", "close");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     for (const auto& [name, value] : req.headers) {
       if (name.find('\0') == std::string::npos && value.find('\0') == std::string::npos) continue;
       res.status = 400;

@@ -16,7 +16,9 @@
 //   chunks; a chunked body stops being read once it is well past the limit.
 //
 // HTTPS keeps httplib's own connection loop (with TCP_NODELAY, the idle time-out, the worker pool
-// and gzip for clients that offer only gzip), without the whole-request deadline.
+// and gzip for clients that offer only gzip), without the whole-request deadline. That loop would
+// read a chunked body, or one without a length, whole: over HTTPS such a body is answered 411
+// unread.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +44,8 @@ struct ListenerLimits {
 
 // The body of a 413 reply.
 inline constexpr const char* kBodyTooLargeText = "Request body too large.";
+// The body of a 411 reply (a body without a length over HTTPS).
+inline constexpr const char* kLengthRequiredText = "Length required.";
 
 // The number of core workers: one per hardware thread, at least 4.
 size_t CoreWorkerCount();

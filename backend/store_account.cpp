@@ -283,6 +283,15 @@ bool Store::LogLogin(const std::string& email, const std::string& lid, const std
         .Bind(2, email)
         .Bind(3, now)
         .Run();
+    // Only the spellings a signature is tried with are kept: a pair that is known cannot fill the
+    // table with every letter case of its e-mail.
+    Stmt(db_,
+         "DELETE FROM email_spellings WHERE user_id = ? AND rowid NOT IN (SELECT rowid FROM email_spellings "
+         "WHERE user_id = ? ORDER BY seen_at DESC, rowid DESC LIMIT ?)")
+        .Bind(1, user->id)
+        .Bind(2, user->id)
+        .Bind(3, kSpellingsTried)
+        .Run();
   }
   return static_cast<bool>(txn.Commit());
 }

@@ -1,6 +1,8 @@
 #include "Scripts/periodic/CheckRaffles.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "Scripts/periodic/PeriodicRaffleCopy.h"
 #include "Scripts/session/BackendRequests.h"
@@ -23,15 +25,17 @@ void CheckRaffles::Start() {
 
 void CheckRaffles::OnEnable() {
   if (!started_) return;
-  // Hiding stopped every task of this component with the request it waited for: the polls are
-  // gone from the record and start again where a stored raffle has ended (after the sync, when
-  // that was cut off too), a cut-off entry-count fetch runs again, and the cooldown resumes
-  // towards its end.
+  // Hiding stopped every task of this component with the request it waited for: the polls it
+  // cut off are gone from the record and start again where the stored raffle has still ended
+  // (after the sync, when that was cut off too), a cut-off entry-count fetch runs again, and the
+  // cooldown resumes towards its end. A raffle that ended while the scene was open starts none.
+  std::vector<std::string> cutOff;
+  for (const auto& [type, task] : raffleCheckCoroutines) cutOff.push_back(type);
   raffleCheckCoroutines.clear();
   if (syncing_) {
     StartCoroutine(InitialRaffleSetup());
   } else {
-    for (const char* type : kTypes) CheckAndStartRaffleCheckIfExpired(type);
+    for (const std::string& type : cutOff) CheckAndStartRaffleCheckIfExpired(type);
   }
   if (entryFetches_ > 0) {
     entryFetches_ = 0;

@@ -602,5 +602,36 @@ TEST(LegacyEmails, TwoAccountsDifferingOnlyByCaseKeepWorking) {
   fs::remove_all(dir);
 }
 
+// Anyone who knows a pair can send the auto-login log with every letter case of its e-mail: the
+// account keeps only the newest spellings, the ones a rewarded-ad signature is tried with.
+TEST(EmailSpellings, OnlyTheNewestAreKept) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kestrova-spellings-" + RandomHexToken(6));
+  fs::create_directories(dir);
+  const std::string path = (dir / "backend.sqlite").string();
+  const std::string registered = "abcdefghijkl@example.com";
+  std::string newest;
+  {
+    Store store;
+    ASSERT_TRUE(store.Open(path));
+    UserRecord u = store.AddUser({.email = registered, .password_hash = HashPassword("p", 1000)}).value_or(UserRecord{});
+    ASSERT_NE(u.id, 0);
+    for (int i = 1; i <= 40; ++i) {
+      std::string spelling = registered;
+      for (int bit = 0; bit < 12; ++bit)
+        if (i & (1 << bit)) spelling[bit] = static_cast<char>(spelling[bit] - 'a' + 'A');
+      ASSERT_TRUE(store.LogLogin(spelling, u.lid, "auto_login", 1000 + i));
+      newest = spelling;
+    }
+  }
+  {
+    Db raw;
+    ASSERT_TRUE(raw.Open(path));
+    EXPECT_EQ(Stmt(raw, "SELECT COUNT(*) FROM email_spellings").FirstInt(), 8);
+    EXPECT_EQ(Stmt(raw, "SELECT MAX(seen_at) FROM email_spellings WHERE email = ?").Bind(1, newest).FirstInt(), 1040);
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kestrova::backend::testing

@@ -1,4 +1,10 @@
 // The demo seed, seed errors, re-opening a seeded database, HTTPS and the command line.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,18 +197,28 @@ TEST(SeedTest, ASeededDatabaseStillServesTheSeedsImagesFolder) {
   fs::remove_all(dir);
 }
 
-TEST(TlsTest, ServesHttpsWithTheGivenCertificate) {
-  fs::path dir = TempDir("tls");
+// Options for an HTTPS server with a fresh self-signed certificate in `dir`; false when the
+// openssl command is not available.
+bool TlsOptions(const fs::path& dir, ServerOptions& o) {
   std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
                     "-addext subjectAltName=IP:127.0.0.1 -keyout " +
                     (dir / "key.pem").string() + " -out " + (dir / "cert.pem").string() +
                     " >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl command not available";
-  ServerOptions o;
+  if (std::system(cmd.c_str()) != 0) return false;
   o.app_key = "k";
   o.tls_cert = (dir / "cert.pem").string();
   o.tls_key = (dir / "key.pem").string();
   o.log = [](const std::string&) {};
+  return true;
+}
+
+TEST(TlsTest, ServesHttpsWithTheGivenCertificate) {
+  fs::path dir = TempDir("tls");
+  ServerOptions o;
+  if (!TlsOptions(dir, o)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "openssl command not available";
+  }
   Server s(o);
   Status st = s.Start();
   ASSERT_TRUE(st.ok) << st.error;
@@ -219,6 +235,64 @@ TEST(TlsTest, ServesHttpsWithTheGivenCertificate) {
   bad.tls_key = (dir / "missing.pem").string();
   Server broken(bad);
   EXPECT_FALSE(broken.Start().ok);
+  fs::remove_all(dir);
+}
+
+// The start of the status line ("HTTP/1.1 200") of the reply to `head` (a request line and
+// headers) sent over TLS with nothing after it; empty when no reply came within 10 s.
+std::string TlsStatusLine(int port, const std::string& head) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval wait{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+  std::string reply;
+  if (ctx && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    char buf[4096];
+    if (SSL_connect(ssl) == 1 && SSL_write(ssl, head.data(), static_cast<int>(head.size())) == static_cast<int>(head.size()))
+      if (const int n = SSL_read(ssl, buf, sizeof buf); n > 0) reply.assign(buf, static_cast<size_t>(n));
+    SSL_free(ssl);
+  }
+  ::close(fd);
+  SSL_CTX_free(ctx);
+  return reply.substr(0, 12);
+}
+
+// httplib's own loop (HTTPS) would read a body without a length whole, however long: over HTTPS
+// such a body is refused at its headers, before any of it is read. A body with a length is held
+// to the limit by that length.
+TEST(TlsTest, ABodyWithoutALengthIsRefusedUnread) {
+  fs::path dir = TempDir("tls-body");
+  ServerOptions o;
+  if (!TlsOptions(dir, o)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "openssl command not available";
+  }
+  Server s(o);
+  ASSERT_TRUE(s.Start().ok);
+  struct Case {
+    const char* what;
+    const char* headers;
+    const char* status;
+  } cases[] = {
+      {"chunked", "Transfer-Encoding: chunked\r\n", "HTTP/1.1 411"},
+      {"no length", "", "HTTP/1.1 411"},
+      {"a length over the limit", "Content-Length: 100000\r\n", "HTTP/1.1 413"},
+      {"an empty body", "Content-Length: 0\r\n", "HTTP/1.1 400"},  // the route's own answer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TlsStatusLine(s.port(), std::string("POST /kestrova/minigame_score_submit.php HTTP/1.1\r\nHost: x\r\n"
+                                                  "X-Auth-Key: k\r\nContent-Type: application/json\r\n") +
+                                          c.headers + "\r\n"),
+              c.status);
+  }
+  s.Stop();
   fs::remove_all(dir);
 }
 

@@ -282,5 +282,23 @@ TEST_F(ReopenTest, TheSyncsPollAndCooldownResumeWhenShownAgain) {
   EXPECT_TRUE(check->updateButton->interactable);
 }
 
+// A raffle that ends while the scene is open starts no poll, and hiding and showing the sync's
+// object is no new scene start: shown again, it polls for none.
+TEST_F(ReopenTest, AReopenStartsNoPollThatHidingDidNotCutOff) {
+  prefs().SetString("raffle_daily_id", "41");
+  prefs().SetString("raffle_daily_end", EndIn(90));
+  Script();
+  CheckRaffles* check = BuildCheckRaffles();
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(Requests(kActive), 1u);
+  Advance(120);  // the daily raffle has ended meanwhile
+  check->gameObject().SetActive(false);
+  check->gameObject().SetActive(true);
+  ASSERT_TRUE(Settle());
+  Step(0);
+  EXPECT_FALSE(check->Polling("daily"));
+  EXPECT_EQ(Requests(kActive), 1u);
+}
+
 }  // namespace
 }  // namespace kestrova::testing
