@@ -133,7 +133,8 @@ Task GameOverScript::SubmitScoreForTickets(std::string lid, int32_t score) {
   } else {
     LogError("Score submit error: " + reply.error);
     LogInfo("Response: " + reply.body);
-    if (statusText) statusText->text = NotCreditedText("Tickets", reply);
+    // A run below 100 points won no tickets, so nothing was lost.
+    if (statusText && score / 100 > 0) statusText->text = NotCreditedText("Tickets", reply);
   }
 }
 

@@ -136,26 +136,29 @@ TEST_F(GameOver, RefusedRequestsAddNothingAndAreLogged) {
 TEST_F(GameOver, ThePlayerIsToldWhenTheRunsTicketsWereNotCredited) {
   struct Case {
     const char* what;
+    int score;
     Reply reply;
-    const char* shown;  // "" when the server took the run
+    const char* shown;  // "" when nothing is to be said
   } cases[] = {
-      {"accepted", Reply::Json(R"({"status":"success","tickets":2})"), ""},
-      {"refused with a reason", Reply::Json(R"({"status":"error","message":"too many runs"})", 429),
+      {"accepted", 250, Reply::Json(R"({"status":"success","tickets":2})"), ""},
+      {"refused with a reason", 250, Reply::Json(R"({"status":"error","message":"too many runs"})", 429),
        "Tickets could not be credited: too many runs"},
-      {"refused by an HTML page", Reply::Text("<html>busy</html>", 503),
+      {"refused by an HTML page", 250, Reply::Text("<html>busy</html>", 503),
        "Tickets could not be credited: HTTP/1.1 503 Service Unavailable"},
-      {"connection dropped", Reply::Dropped(), "Tickets could not be credited: "},
+      {"connection dropped", 250, Reply::Dropped(), "Tickets could not be credited: "},
+      {"refused, but the run won no tickets", 99, Reply::Json(R"({"status":"error"})", 409), ""},
   };
   for (Case& c : cases) server.On("POST", kScoreSubmit, c.reply);  // answered in turn, one per run
   for (Case& c : cases) {
     BuildField();
-    over->ShowGameOverPanel(250, 0, 0);
+    over->ShowGameOverPanel(c.score, 0, 0);
     ASSERT_TRUE(Settle());
+    ASSERT_EQ(server.RequestsTo(kScoreSubmit).size(), static_cast<size_t>(&c - cases + 1)) << c.what;
     if (std::string(c.shown).empty())
       EXPECT_EQ(over->statusText->text, "") << c.what;
     else
       EXPECT_TRUE(over->statusText->text.rfind(c.shown, 0) == 0) << c.what << ": " << over->statusText->text;
-    EXPECT_EQ(over->ticketText->text, "2") << c.what;
+    EXPECT_EQ(over->ticketText->text, std::to_string(c.score / 100)) << c.what;
   }
 }
 
