@@ -211,7 +211,7 @@ void BuildFlappyGame(Engine& e) {
   Button* stop = MakeButton(e, canvas, "StopButton", "II", {884, 14, 60, 56}, Color::Rgb(24, 28, 48, 200));
 
   // Below the score box and the stop button, so that neither shows through the panel.
-  GameObject* over = Panel(e, canvas, "GameOverPanel", {250, 86, 460, 400}, kPanelColor, false);
+  GameObject* over = Panel(e, canvas, "GameOverPanel", {250, 86, 460, 440}, kPanelColor, false);
   Label(e, over, "Title", "Game Over", {0, 18, 460, 50}, 36, palette::kAccent, FontStyle::Bold);
   Label(e, over, "ScoreCaption", "Score", {30, 80, 190, 30}, 20, palette::kMuted);
   Text* finalScore = Label(e, over, "ScoreText", "0", {30, 110, 190, 50}, 34, palette::kText, FontStyle::Bold);
@@ -222,6 +222,7 @@ void BuildFlappyGame(Engine& e) {
   Button* restart = MakeButton(e, over, "RestartButton", "Play again", {40, 310, 180, 60}, palette::kButton);
   Button* back = MakeButton(e, over, "BackButton", "Back", {240, 310, 180, 60}, Color::Rgb(70, 78, 110));
   if (Text* t = ButtonLabel(adButton)) t->fontSize = 22;
+  Text* status = Label(e, over, "StatusText", "", {20, 376, 420, 56}, 17, palette::kDanger);
 
   GameObject* stopped = Panel(e, canvas, "StoppedPanel", {300, 120, 360, 280}, kPanelColor, false);
   Label(e, stopped, "Title", "Run stopped", {0, 24, 360, 50}, 32, palette::kAccent, FontStyle::Bold);
@@ -251,6 +252,7 @@ void BuildFlappyGame(Engine& e) {
   gameOver->ticketText = tickets;
   gameOver->collectedText = collected;
   gameOver->rewardAdButton = &adButton->gameObject();
+  gameOver->statusText = status;
   movement->gameOverScript = gameOver;
 
   Ref<GameManager> gm = manager;

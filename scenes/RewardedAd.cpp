@@ -35,8 +35,8 @@ void AddRewardedAd(Engine& e, GameObject* canvas, userDataScript* profile) {
   GameObject* card = Panel(e, canvas, "RewardedAdCard", {20, 676, 500, 150}, palette::kPanel);
   Label(e, card, "Title", "Earn tickets with a video ad", {16, 10, 468, 30}, 22, palette::kAccent, FontStyle::Bold,
         TextAlign::Left);
-  Label(e, card, "Hint", "Watch to the end; the server credits the reward.", {16, 42, 468, 24}, 17, palette::kMuted,
-        FontStyle::Normal, TextAlign::Left);
+  Text* hint = Label(e, card, "Hint", "Watch to the end; the server credits the reward.", {16, 42, 468, 24}, 17,
+                     palette::kMuted, FontStyle::Normal, TextAlign::Left);
   Text* status = Label(e, card, "StatusText", "Ad Not Ready", {16, 74, 270, 64}, 24, palette::kText, FontStyle::Bold,
                        TextAlign::Left);
   Button* watch = DarkLabelled(MakeButton(e, card, "WatchAdButton", "▶ Watch", {300, 74, 184, 64}, palette::kAccent));
@@ -85,6 +85,7 @@ void AddRewardedAd(Engine& e, GameObject* canvas, userDataScript* profile) {
   auto* manager = Node(e, nullptr, "WatchAdManager", {})->AddComponent<WatchAdManager>();
   manager->watchAdButton = watch;
   manager->statusText = status;
+  manager->noticeText = hint;
   manager->userDataScript = profile;
   manager->infoPopupPanel = info;
   manager->rewardPopupPanel = reward;

@@ -36,7 +36,7 @@ void WatchAdManager::Awake() {
   if (Instance && Instance.get() != this) {
     removed_ = true;
     Instance->UpdateUIReferences(watchAdButton, statusText, userDataScript, infoPopupPanel, rewardPopupPanel,
-                                 rewardText);
+                                 rewardText, noticeText);
     engine().Destroy(&gameObject());
     return;
   }
@@ -47,6 +47,7 @@ void WatchAdManager::Awake() {
 void WatchAdManager::Start() {
   if (removed_) return;
   BindButton();
+  noticeHint_ = noticeText ? noticeText->text : "";
   if (rewardPopupPanel) rewardPopupPanel->SetActive(false);
   if (infoPopupPanel) infoPopupPanel->SetActive(false);
 
@@ -69,8 +70,11 @@ void WatchAdManager::BindButton() {
 }
 
 void WatchAdManager::UpdateUIReferences(Ref<Button> btn, Ref<Text> txt, Ref<kestrova::userDataScript> uds,
-                                        Ref<GameObject> infoP, Ref<GameObject> rewardP, Ref<Text> rText) {
+                                        Ref<GameObject> infoP, Ref<GameObject> rewardP, Ref<Text> rText,
+                                        Ref<Text> notice) {
   watchAdButton = btn;
+  noticeText = notice;
+  noticeHint_ = noticeText ? noticeText->text : "";
   statusText = txt;
   userDataScript = uds;
   infoPopupPanel = infoP;
@@ -85,6 +89,10 @@ void WatchAdManager::UpdateUIReferences(Ref<Button> btn, Ref<Text> txt, Ref<kest
   UpdateUI("Checking...", false);
   // A reward granted while no screen showed the card has its popup here.
   ShowPendingRewardIfReady();
+}
+
+void WatchAdManager::ShowNotice(const std::string& failure) {
+  if (noticeText) noticeText->text = failure.empty() ? noticeHint_ : "No reward was credited: " + failure;
 }
 
 void WatchAdManager::UpdateUI(const std::string& message, bool interactable) {
@@ -160,6 +168,7 @@ void WatchAdManager::OnInfoPopupOK() {
 Task WatchAdManager::EnsureChallengeAndShow() {
   if (AdReady()) {
     UpdateUI("Playing...", false);
+    ShowNotice("");
     adClosed = false;
     adOnScreen_ = true;
     Ref<WatchAdManager> self = this;
@@ -339,6 +348,11 @@ Task WatchAdManager::SendAdRewardRequest() {
   if (loadingRewardPanel) loadingRewardPanel->SetActive(false);
   auto reward = reply.success ? ReadRecord<AdRewardResponse>(reply.body) : std::nullopt;
   if (!reward || reward->status != "success") {
+    // The ad was watched to its end: the player is told that it earned nothing, and why.
+    ShowNotice(!reply.success          ? reply.error
+               : !reward               ? "the server's reply could not be read"
+               : reward->message.empty() ? "the server refused it"
+                                         : reward->message);
     // The challenge sent may be spent, expired or another install's: the next ad carries a new one.
     StartCoroutine(GetAdChallenge(deviceId));
     co_return;

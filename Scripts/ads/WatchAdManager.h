@@ -78,6 +78,8 @@ class WatchAdManager : public Component {
   Ref<Button> watchAdButton;
   Ref<Text> statusText;
   Ref<kestrova::userDataScript> userDataScript;
+  // The card's hint line; it tells when a watched ad's reward was not credited, until the next ad.
+  Ref<Text> noticeText;
 
   // --- fixed at construction
   std::string rewardedAdUnitId;
@@ -102,7 +104,7 @@ class WatchAdManager : public Component {
 
   // Called on the living manager by a later copy with that copy's references, absent ones too.
   void UpdateUIReferences(Ref<Button> btn, Ref<Text> txt, Ref<kestrova::userDataScript> uds, Ref<GameObject> infoP,
-                          Ref<GameObject> rewardP, Ref<Text> rText);
+                          Ref<GameObject> rewardP, Ref<Text> rText, Ref<Text> notice = {});
   // The info popup's OK button.
   void OnInfoPopupOK();
   // Writes the status label and the button's interactable state, each when present.
@@ -138,6 +140,9 @@ class WatchAdManager : public Component {
   void RunOnMainThread(std::function<void()> action);
   Task RunNextFrame(std::function<void()> action);
   void OnUserEarnedReward();
+  // Puts the hint back, or says why the reward of the ad just watched was not credited.
+  void ShowNotice(const std::string& failure);
+  std::string noticeHint_;  // the hint line as the scene wrote it
   bool AdReady() const { return rewardedAd && rewardedAd->CanShowAd(); }
   void BindButton();
 

@@ -9,6 +9,7 @@
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/MissionReporter.h"
 #include "Scripts/session/userDataScript.h"
+#include "platform/json.h"
 #include "platform/log.h"
 #include "platform/services.h"
 
@@ -27,6 +28,17 @@ HttpRequest JsonPost(const char* file, std::string body) {
   r.headers = {{"Content-Type", "application/json"}, {std::string(kAuthKeyHeader), Settings().app_key}};
   r.body = std::move(body);
   return r;
+}
+
+// What the player reads when a run's tickets or its bonus were not credited: the server's own
+// reason when its reply names one, else the transport's error.
+std::string NotCreditedText(const char* what, const HttpResponse& reply) {
+  std::string reason = reply.error;
+  if (auto tree = ParseJsonObject(reply.body)) {
+    const Json* message = JsonMember(*tree, "message");
+    if (message && message->is_string() && !message->get<std::string>().empty()) reason = message->get<std::string>();
+  }
+  return std::string(what) + " could not be credited: " + reason;
 }
 
 void RefreshProfile(Engine& e) {
@@ -121,6 +133,8 @@ Task GameOverScript::SubmitScoreForTickets(std::string lid, int32_t score) {
   } else {
     LogError("Score submit error: " + reply.error);
     LogInfo("Response: " + reply.body);
+    // A run below 100 points won no tickets, so nothing was lost.
+    if (statusText && score / 100 > 0) statusText->text = NotCreditedText("Tickets", reply);
   }
 }
 
@@ -220,6 +234,7 @@ Task GameOverScript::SendAdTicketToAPI(std::string email, std::string lid, int32
   } else {
     LogError("Ad reward API error: " + reply.error);
     LogInfo("Response: " + reply.body);
+    if (statusText) statusText->text = NotCreditedText("Bonus tickets", reply);
   }
 }
 

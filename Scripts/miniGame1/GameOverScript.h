@@ -26,6 +26,7 @@ class GameOverScript : public Component {
   Ref<Text> ticketText;
   Ref<Text> collectedText;
   Ref<GameObject> rewardAdButton;  // may be absent
+  Ref<Text> statusText;            // may be absent; says when the server did not credit the tickets
   int32_t ticketCount = 0;
   std::string playerLid;
   std::string rewardedAdUnitId;  // the mini-game's own ad unit, from the build settings

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "Scripts/periodic/PeriodicRaffleCopy.h"
+#include "Scripts/raffles/ListState.h"
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/InternetChecker.h"
 #include "Scripts/session/WidgetHelpers.h"
@@ -39,6 +40,7 @@ void CombinedRaffleManager::OnEnable() {
   // Hiding stopped this component's tasks: the request each waited for is dropped, so a gate or
   // sync that never ended starts again, as does a cut-off entry-count fetch; the update cooldown
   // resumes towards its end. The countdown needs nothing: it reads the clock every frame.
+  if (!setupDone_ && !gatePassed_) SetText(loadingText, "Loading raffles... Please wait.");
   if (!setupDone_) StartCoroutine(gatePassed_ ? InitialRaffleSetup() : CheckUserCountAndSetup());
   if (ownEntryFetches_ > 0) {
     ownEntryFetches_ = 0;
@@ -49,6 +51,15 @@ void CombinedRaffleManager::OnEnable() {
 
 Task CombinedRaffleManager::CheckUserCountAndSetup() {
   co_await FetchUserCount();
+  if (countFailed_) {
+    // No reply says nothing of the users: rather than a locked panel for the rest of the scene,
+    // the panel says it could not load and asks again the next time it is shown.
+    SetShown(rafflePanel, false);
+    SetShown(lockedPanel, false);
+    SetShown(loadingPanel, true);
+    SetText(loadingText, kListLoadFailedText);
+    co_return;
+  }
   if (userCount >= unlockThreshold) {
     gatePassed_ = true;
     SetShown(lockedPanel, false);
@@ -65,6 +76,7 @@ Task CombinedRaffleManager::CheckUserCountAndSetup() {
 
 Task CombinedRaffleManager::FetchUserCount() {
   HttpResponse reply = co_await SendRequest(BackendGet(BackendUrl("get_user_count.php"), false));
+  countFailed_ = !reply.success;
   if (!reply.success) {
     LogWarning("Kullanıcı sayısı alınamadı: " + reply.error);
     userCount = 0;

@@ -63,6 +63,7 @@ class CombinedRaffleManager : public Component {
   bool started_ = false;
   bool gatePassed_ = false;  // the count opened the panel
   bool setupDone_ = false;   // the gate, and the sync it opened, have ended
+  bool countFailed_ = false; // the last user-count fetch got no reply
   int ownEntryFetches_ = 0;
   double updateUnlockAt_ = 0;  // game time at which the update cooldown ends
 };

@@ -71,6 +71,8 @@ class WatchAdTest : public AppFixture {
     auto child = [&](const char* n, GameObject* parent) { return e.CreateObject(n, parent); };
     Button* button = child("WatchAdButton", canvas)->AddComponent<Button>();
     Text* status = child("StatusText", canvas)->AddComponent<Text>();
+    Text* hint = child("Hint", canvas)->AddComponent<Text>();
+    hint->text = "Watch to the end.";
     GameObject* info = child("InfoPopup", canvas);
     GameObject* reward = child("RewardPopup", canvas);
     Text* rewardLabel = child("RewardText", reward)->AddComponent<Text>();
@@ -86,6 +88,7 @@ class WatchAdTest : public AppFixture {
     m = e.CreateObject("WatchAdManager")->AddComponent<WatchAdManager>();
     m->watchAdButton = button;
     m->statusText = status;
+    m->noticeText = hint;
     m->infoPopupPanel = info;
     m->rewardPopupPanel = reward;
     m->rewardText = rewardLabel;
@@ -453,12 +456,16 @@ TEST_F(WatchAdTest, ARewardThatWasNotGrantedFetchesANewChallengeForTheNextAd) {
     const char* what;
     Reply reply;
     size_t challengesAtOnce;  // fetched within the reward's own round
+    const char* hint;         // the card's hint line once the reply is in
   } cases[] = {
-      {"refused for its challenge", Reply::Json(R"({"status":"error","message":"Invalid or used challenge."})"), 1},
-      {"refused for the server's spacing", Reply::Json(R"({"status":"error","message":"wait"})"), 1},
-      {"an HTML page", Reply::Text("<html>busy</html>"), 1},
-      {"a transport failure", Reply::Text("", 502), 1},
-      {"granted", Reply::Json(kGranted), 0},
+      {"refused for its challenge", Reply::Json(R"({"status":"error","message":"Invalid or used challenge."})"), 1,
+       "No reward was credited: Invalid or used challenge."},
+      {"refused for the server's spacing", Reply::Json(R"({"status":"error"})"), 1,
+       "No reward was credited: the server refused it"},
+      {"an HTML page", Reply::Text("<html>busy</html>"), 1,
+       "No reward was credited: the server's reply could not be read"},
+      {"a transport failure", Reply::Text("", 502), 1, "No reward was credited: HTTP/1.1 502 Bad Gateway"},
+      {"granted", Reply::Json(kGranted), 0, "Watch to the end."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -475,6 +482,7 @@ TEST_F(WatchAdTest, ARewardThatWasNotGrantedFetchesANewChallengeForTheNextAd) {
     ASSERT_TRUE(Settle());
     EXPECT_EQ(server.RequestsTo(kReward)[0].Field("challenge_token"), "ch-spent");
     EXPECT_EQ(server.RequestsTo(kChallenge).size(), c.challengesAtOnce);
+    EXPECT_EQ(TextOf("Ads/Hint"), c.hint);
     if (c.challengesAtOnce == 0) continue;
     EXPECT_EQ(prefs().GetString("ad_challenge_token"), "ch-new");
     // The next reward carries it.
@@ -483,6 +491,12 @@ TEST_F(WatchAdTest, ARewardThatWasNotGrantedFetchesANewChallengeForTheNextAd) {
     ASSERT_TRUE(Settle());
     ASSERT_EQ(server.RequestsTo(kReward).size(), 2u);
     EXPECT_EQ(server.RequestsTo(kReward)[1].Field("challenge_token"), "ch-new");
+    // The next ad puts the hint back.
+    sdk.CloseShownAd();
+    Advance(31);
+    ASSERT_TRUE(RunUntil([&] { return Status() == "Watch Ad"; }));
+    ASSERT_TRUE(Press("Ads/WatchAdButton"));
+    EXPECT_EQ(TextOf("Ads/Hint"), "Watch to the end.");
   }
 }
 
@@ -596,6 +610,7 @@ TEST_F(WatchAdTest, ALaterCopyHandsItsReferencesToTheLivingManager) {
   EXPECT_FALSE(Shown("Second/RewardPopup"));
   EXPECT_EQ(living->watchAdButton.get(), Get<Button>("Second/WatchAdButton"));
   EXPECT_EQ(living->rewardText.get(), Get<Text>("Second/RewardPopup/RewardText"));
+  EXPECT_EQ(living->noticeText.get(), Get<Text>("Second/Hint"));
   EXPECT_EQ(living->userDataScript.get(), Get<userDataScript>("Second/UserData"));
   EXPECT_FALSE(living->loadingRewardPanel) << "the first scene's panel went with it and is not replaced";
   EXPECT_FALSE(firstLoading);

@@ -124,11 +124,42 @@ TEST_F(GameOver, RefusedRequestsAddNothingAndAreLogged) {
   EXPECT_TRUE(Logged(LogLevel::Error, "Score submit error: HTTP/1.1 401 Unauthorized"));
   EXPECT_TRUE(Logged(LogLevel::Info, R"(Response: {"status":"error","message":"stale request"})"));
   EXPECT_FALSE(prefs().HasKey("FlappyReward"));
+  EXPECT_EQ(over->statusText->text, "Tickets could not be credited: stale request");
   AdReady();
   WatchAd();
   EXPECT_TRUE(Logged(LogLevel::Error, "Ad reward API error: HTTP/1.1 409 Conflict"));
   EXPECT_EQ(over->ticketText->text, "2");
   EXPECT_FALSE(prefs().HasKey("FlappyReward"));
+  EXPECT_EQ(over->statusText->text, "Bonus tickets could not be credited: HTTP/1.1 409 Conflict");
+}
+
+TEST_F(GameOver, ThePlayerIsToldWhenTheRunsTicketsWereNotCredited) {
+  struct Case {
+    const char* what;
+    int score;
+    Reply reply;
+    const char* shown;  // "" when nothing is to be said
+  } cases[] = {
+      {"accepted", 250, Reply::Json(R"({"status":"success","tickets":2})"), ""},
+      {"refused with a reason", 250, Reply::Json(R"({"status":"error","message":"too many runs"})", 429),
+       "Tickets could not be credited: too many runs"},
+      {"refused by an HTML page", 250, Reply::Text("<html>busy</html>", 503),
+       "Tickets could not be credited: HTTP/1.1 503 Service Unavailable"},
+      {"connection dropped", 250, Reply::Dropped(), "Tickets could not be credited: "},
+      {"refused, but the run won no tickets", 99, Reply::Json(R"({"status":"error"})", 409), ""},
+  };
+  for (Case& c : cases) server.On("POST", kScoreSubmit, c.reply);  // answered in turn, one per run
+  for (Case& c : cases) {
+    BuildField();
+    over->ShowGameOverPanel(c.score, 0, 0);
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(server.RequestsTo(kScoreSubmit).size(), static_cast<size_t>(&c - cases + 1)) << c.what;
+    if (std::string(c.shown).empty())
+      EXPECT_EQ(over->statusText->text, "") << c.what;
+    else
+      EXPECT_TRUE(over->statusText->text.rfind(c.shown, 0) == 0) << c.what << ": " << over->statusText->text;
+    EXPECT_EQ(over->ticketText->text, std::to_string(c.score / 100)) << c.what;
+  }
 }
 
 TEST_F(GameOver, WithoutAStoredSessionTheAdBonusSendsAndShowsNothing) {

@@ -91,6 +91,7 @@ class MiniGameTest : public AppFixture {
       over->ticketText = engine->CreateObject("TicketText", panel)->AddComponent<Text>();
       over->collectedText = engine->CreateObject("CollectedText", panel)->AddComponent<Text>();
       over->rewardAdButton = engine->CreateObject("RewardAdButton", panel);
+      over->statusText = engine->CreateObject("StatusText", panel)->AddComponent<Text>();
       guids = 0;
       over->newGuid = [this] { return std::string(31, '0') + std::to_string(++guids % 10); };
       panel->SetActive(false);

@@ -48,8 +48,6 @@ TEST_F(PanelTest, TheUserCountGateOpensAtAHundred) {
        "[RaffleManager] Kullanıcı sayısı: 0"},
       {"an error page", Reply::Text("<html/>"), false, "Only 100/100 more users to go! ",
        "[RaffleManager] Kullanıcı sayısı: 0"},
-      {"failed", Reply::Json("{}", 500), false, "Only 100/100 more users to go! ",
-       "Kullanıcı sayısı alınamadı: HTTP/1.1 500 Internal Server Error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,6 +68,45 @@ TEST_F(PanelTest, TheUserCountGateOpensAtAHundred) {
     EXPECT_EQ(Requests(kActive), c.open ? 1u : 0u);
     EXPECT_EQ(Requests(kEntries), c.open ? 1u : 0u);
     for (const auto& r : server.Requests()) EXPECT_FALSE(r.HasHeader("X-Auth-Key")) << r.path;
+  }
+}
+
+TEST_F(PanelTest, AUserCountWithoutReplySaysSoAndIsAskedAgainWhenThePanelIsShownAgain) {
+  struct Case {
+    const char* what;
+    Reply reply;
+    const char* log;
+  } cases[] = {
+      {"a server error", Reply::Json("{}", 500), "Kullanıcı sayısı alınamadı: HTTP/1.1 500 Internal Server Error"},
+      {"a dropped connection", Reply::Dropped(), "Kullanıcı sayısı alınamadı: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    const Reply failure = c.reply;
+    server.On("GET", kUserCount, [failure](const RecordedRequest&) { return failure; });
+    server.On("GET", kActive, Reply::Json(Keyed(json::object())));
+    server.On("GET", kEntries, Reply::Json(R"({"raffles":[]})"));
+    CombinedRaffleManager* m = BuildCombined();
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(LoggedContaining(c.log));
+    EXPECT_FALSE(On(m->lockedPanel.get())) << "no reply is no count of users";
+    EXPECT_FALSE(On(m->rafflePanel.get()));
+    EXPECT_TRUE(On(m->loadingPanel.get()));
+    EXPECT_EQ(m->loadingText->text, "Could not load. Please try again later.");
+
+    // The server answers again; the panel shown again asks again and opens.
+    server.On("GET", kUserCount, [](const RecordedRequest&) { return Reply::Json(R"({"user_count":150})"); });
+    m->gameObject().SetActive(false);
+    m->gameObject().SetActive(true);
+    EXPECT_EQ(m->loadingText->text, "Loading raffles... Please wait.");
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Requests(kUserCount), 2u);
+    EXPECT_TRUE(On(m->rafflePanel.get()));
+    EXPECT_FALSE(On(m->lockedPanel.get()));
+    EXPECT_FALSE(On(m->loadingPanel.get()));
   }
 }
 
