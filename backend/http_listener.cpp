@@ -342,7 +342,9 @@ class PlainListener final : public httplib::Server {
       stream.StartRequest();
       tCloseAfterReply = false;
       bool closed = false;
+      bool read = false;  // httplib calls the set-up below only for a request it could read
       bool ok = process_request(stream, left == 1 || stopping(), closed, [&](httplib::Request& req) {
+        read = true;
         // httplib would pick brotli at its slowest level; the post-routing step compresses.
         tAcceptsGzip = AcceptsGzip(req.get_header_value("Accept-Encoding"));
         req.headers.erase("Accept-Encoding");
@@ -350,8 +352,9 @@ class PlainListener final : public httplib::Server {
         stream.StartBody(limits_.max_body_bytes);
       });
       tAcceptsGzip = false;
-      // The rest of a body over the limit is never read: the connection cannot go on.
-      if (!ok || closed || tCloseAfterReply) break;
+      // The rest of a body over the limit is never read: the connection cannot go on. Nor can it
+      // after a request that could not be read, whose unread rest would pass for the next request.
+      if (!ok || closed || tCloseAfterReply || !read) break;
     }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
@@ -398,6 +401,7 @@ std::unique_ptr<httplib::Server> MakeListener(const ListenerLimits& limits, cons
     }
     for (const auto& [name, value] : req.headers) {
       if (name.find('\0') == std::string::npos && value.find('\0') == std::string::npos) continue;
+      tCloseAfterReply = true;  // its body is never read
       res.status = 400;
       res.set_content("Bad request", "text/plain; charset=utf-8");
       return httplib::Server::HandlerResponse::Handled;

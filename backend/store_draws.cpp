@@ -79,10 +79,17 @@ std::vector<size_t> PickWinners(const std::vector<int64_t>& weights, size_t coun
 }
 
 std::string MaskEmail(const std::string& email) {
+  // Counted in UTF-8 characters: cutting a letter such as "Ö" in two would show a broken one.
+  const auto isStart = [&](size_t i) { return (static_cast<unsigned char>(email[i]) & 0xC0) != 0x80; };
   const auto at = email.find('@');
-  if (at == std::string::npos) return email.empty() ? std::string() : email.substr(0, 1) + "***";
-  const size_t keep = at >= 3 ? 2 : at >= 1 ? 1 : 0;
-  return email.substr(0, keep) + "***" + email.substr(at);
+  const size_t local = at == std::string::npos ? email.size() : at;
+  std::vector<size_t> starts;  // where each of the first three characters begins
+  for (size_t i = 0; i < local && starts.size() < 3; ++i)
+    if (i == 0 || isStart(i)) starts.push_back(i);
+  const auto prefix = [&](size_t chars) { return email.substr(0, chars < starts.size() ? starts[chars] : local); };
+  if (at == std::string::npos) return email.empty() ? std::string() : prefix(1) + "***";
+  const size_t keep = starts.size() >= 3 ? 2 : starts.empty() ? 0 : 1;
+  return prefix(keep) + "***" + email.substr(at);
 }
 
 Status Store::MigrateDraws() {

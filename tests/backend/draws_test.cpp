@@ -531,7 +531,13 @@ TEST(JoinAcrossTheEndTest, NoEntryLandsAfterTheDraw) {
 TEST(MaskEmailTest, KeepsTheStartOfTheLocalPartAndTheDomain) {
   const std::pair<const char*, const char*> cases[] = {
       {"annabel@example.com", "an***@example.com"}, {"bo@example.com", "b***@example.com"},
-      {"x@y.z", "x***@y.z"}, {"@y.z", "***@y.z"}, {"nodomain", "n***"}, {"", ""}};
+      {"x@y.z", "x***@y.z"}, {"@y.z", "***@y.z"}, {"nodomain", "n***"}, {"", ""},
+      // Characters, not bytes: a letter written in two or three bytes is kept whole.
+      {"a\xc3\x96zlem@example.com", "a\xc3\x96***@example.com"},
+      {"\xc4\xb0lker@example.com", "\xc4\xb0l***@example.com"},
+      {"\xc3\x9c\xc3\xa7@example.com", "\xc3\x9c***@example.com"},
+      {"\xe2\x82\xacuro@example.com", "\xe2\x82\xacu***@example.com"},
+      {"\xc3\x96nodomain", "\xc3\x96***"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(MaskEmail(in), out) << in;
 }
 

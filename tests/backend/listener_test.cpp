@@ -272,6 +272,40 @@ TEST_F(ListenerTest, GzippedBodiesInflateToTheBodySentAndIncompressibleOnesGoPla
   }
 }
 
+// A request that cannot be read, or is refused before its body is read, leaves the rest of it
+// unread, and what follows cannot be told from a next request: it is answered, and the
+// connection closes there.
+TEST_F(ListenerTest, ARequestThatCannotBeReadClosesItsConnection) {
+  struct Case {
+    const char* what;
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {"a NUL in the request line", std::string("GET /a\0b HTTP/1.1\r\nHost: x\r\n\r\n", 30), "HTTP/1.1 400"},
+      {"a request line that is no request", "GARBAGE\r\nHost: x\r\n\r\n", "HTTP/1.1 400"},
+      {"a body after a request line that is no request",
+       "POST /a b HTTP/1.1\r\nContent-Length: 32\r\n\r\nGET /hello HTTP/1.1\r\nHost: y\r\n\r\n", "HTTP/1.1 400"},
+      {"a request line over the length limit", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 414"},
+      {"a Range header that cannot be read",
+       "POST /hello HTTP/1.1\r\nRange: bytes=z\r\nContent-Length: 32\r\n\r\nGET /hello HTTP/1.1\r\nHost: y\r\n\r\n",
+       "HTTP/1.1 416"},
+      {"a NUL in a header of a request with a body",
+       std::string("POST /hello HTTP/1.1\r\nX-Junk: a\0b\r\nContent-Length: 32\r\n\r\nGET /hello HTTP/1.1\r\nHost: y\r\n\r\n", 89),
+       "HTTP/1.1 400"},
+  };
+  Start({});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient client(port_);
+    ASSERT_TRUE(client.connected());
+    client.Send(c.request + kGet);
+    EXPECT_EQ(client.ReadReply().substr(0, 12), c.status);
+    EXPECT_TRUE(client.ClosedWithin(5));
+    EXPECT_EQ(client.ReadReply(0), "") << "nothing after the unreadable request is answered";
+  }
+}
+
 TEST_F(ListenerTest, StoppingDoesNotWaitForIdleConnections) {
   Start({});
   std::vector<std::unique_ptr<RawClient>> idle;
