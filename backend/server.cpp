@@ -14,6 +14,23 @@
 #include "platform/log.h"
 
 namespace kestrova::backend {
+namespace {
+
+// The body of a reply that no route wrote: what went wrong, in a word or two.
+const char* ErrorText(int status) {
+  switch (status) {
+    case 400: return "Bad request.";
+    case 404: return "Not found";
+    case 405: return "Method not allowed.";
+    case 413: return "Request body too large.";
+    case 414: return "Request line too long.";
+    case 416: return "Range not satisfiable.";
+    case 431: return "Request headers too large.";
+    default: return status >= 500 ? "Server error." : "Request refused.";
+  }
+}
+
+}  // namespace
 
 Server::Server(ServerOptions options) : options_(std::move(options)) {
   if (!options_.clock) {
@@ -98,7 +115,7 @@ Status Server::Start() {
     SendJson(res, {{"status", "error"}, {"message", "Internal error"}}, 500);
   });
   svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) SendText(res, "Not found", res.status);
+    if (res.body.empty()) SendText(res, ErrorText(res.status), res.status);
   });
   api_ = InstallApi(svr, store_, config_);
 

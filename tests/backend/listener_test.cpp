@@ -377,5 +377,33 @@ TEST_F(BackendTest, ABodyOverTheLimitGets413WithATextThatSaysSo) {
   EXPECT_EQ(Post("no_such_file.php", {}).body, "Not found");
 }
 
+// A request refused before any route runs is answered with a text that names its fault.
+TEST_F(BackendTest, ARequestRefusedBeforeItsRouteSaysWhy) {
+  struct Case {
+    const char* what;
+    std::string request;
+    const char* status;
+    const char* text;
+  } cases[] = {
+      {"a request line that is no request", "GARBAGE\r\nHost: x\r\n\r\n", "HTTP/1.1 400", "Bad request."},
+      {"a request line over the length limit", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 414", "Request line too long."},
+      {"a Range header that cannot be read", "GET /kestrova/version.txt HTTP/1.1\r\nHost: x\r\nRange: bytes=z\r\n\r\n",
+       "HTTP/1.1 416", "Range not satisfiable."},
+      {"an unknown path", "GET /kestrova/no_such_file.php HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404",
+       "Not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClient client(server_->port());
+    ASSERT_TRUE(client.connected());
+    client.Send(c.request);
+    const std::string reply = client.ReadReply(20);
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply.substr(0, 12), c.status) << reply;
+    EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::backend::testing
