@@ -179,6 +179,7 @@ void BuildWalletScene(Engine& e) {
   pending->withdrawAmountText = wd.amount;
   pending->withdrawDateText = wd.date;
   pending->withdrawSection = wd.root;
+  pending->emptyText = emptyText;
 
   // --- deposit popup
   GameObject* deposit = SimplePopup(e, canvas, "DepositPopup", "Deposit", [buttons] { buttons->closeDepositPopup(); });

@@ -35,6 +35,7 @@ Task PendingTransactionDisplay::GetPendingTransactions(std::string email, std::s
   if (loadsAwaited_ > 0) --loadsAwaited_;
   if (!reply.success) {
     LogError("Error: " + reply.error);
+    ShowLoadFailed(true);
     co_return;
   }
   ShowReply(reply.body);
@@ -58,8 +59,10 @@ void PendingTransactionDisplay::ShowReply(const std::string& body) {
   auto reply = ReadRecord<PendingResponseWrapper>(body);
   if (!reply) {
     LogError("Pending transactions: the reply is not a JSON object");
+    ShowLoadFailed(true);
     return;
   }
+  ShowLoadFailed(false);
   // Every text is made before any is shown, and an unreadable amount shows "- USDT": the panel
   // never mixes the new reply with the old one.
   const bool depositShown = reply->deposit && !reply->deposit->created_at.empty();
@@ -86,6 +89,12 @@ void PendingTransactionDisplay::ShowReply(const std::string& body) {
   }
   if (settled)
     if (auto* profile = engine().FindObjectOfType<userDataScript>()) profile->RefreshUserData();
+}
+
+void PendingTransactionDisplay::ShowLoadFailed(bool failed) {
+  if (!emptyText) return;
+  if (!sceneEmptyText_) sceneEmptyText_ = emptyText->text;
+  emptyText->text = failed ? kErrorText : *sceneEmptyText_;
 }
 
 std::string PendingTransactionDisplay::Identity(const std::optional<Transaction>& t) {

@@ -55,6 +55,10 @@ class PendingTransactionDisplay : public Component {
   Ref<Text> withdrawAmountText;
   Ref<Text> withdrawDateText;
   Ref<GameObject> withdrawSection;
+  // The panel's line for no pending transaction (may be absent): the scene's text, or the error
+  // text while the panel could not be loaded, so that a failed load never reads as "nothing".
+  Ref<Text> emptyText;
+  static constexpr const char* kErrorText = "Could not load. Please try again later.";
 
  private:
   const std::string apiUrl;
@@ -81,8 +85,12 @@ class PendingTransactionDisplay : public Component {
   // What identifies the pending transaction a section shows; empty when none is shown.
   static std::string Identity(const std::optional<Transaction>& t);
 
+  // The empty line shows the error text (`failed`) or the scene's text again.
+  void ShowLoadFailed(bool failed);
+
   bool started_ = false;
   int loadsAwaited_ = 0;
+  std::optional<std::string> sceneEmptyText_;
   std::string shownDeposit_;
   std::string shownWithdraw_;
 };
