@@ -55,8 +55,8 @@ class PendingTransactionDisplay : public Component {
   Ref<Text> withdrawAmountText;
   Ref<Text> withdrawDateText;
   Ref<GameObject> withdrawSection;
-  // The panel's line for no pending transaction (may be absent): the scene's text, or the error
-  // text while the panel could not be loaded, so that a failed load never reads as "nothing".
+  // The panel's line for no pending transaction (may be absent): the scene's text once the server
+  // said so, so that a load still out or failed never reads as "nothing pending".
   Ref<Text> emptyText;
   static constexpr const char* kErrorText = "Could not load. Please try again later.";
 
@@ -85,8 +85,10 @@ class PendingTransactionDisplay : public Component {
   // What identifies the pending transaction a section shows; empty when none is shown.
   static std::string Identity(const std::optional<Transaction>& t);
 
-  // The empty line shows the error text (`failed`) or the scene's text again.
-  void ShowLoadFailed(bool failed);
+  // The empty line says nothing until the first answer (no answer yet is not "nothing pending"),
+  // the error text after a failed load, and the scene's text after an answer.
+  enum class EmptyLine { Waiting, Failed, Answered };
+  void ShowEmptyLine(EmptyLine line);
 
   bool started_ = false;
   int loadsAwaited_ = 0;

@@ -85,7 +85,7 @@ TEST_F(PendingTest, ThePanelAsksEvenWithoutASessionAndSurvivesAFailure) {
   EXPECT_EQ(Section("DepositSection"), "<hidden>");
 }
 
-TEST_F(PendingTest, APanelThatCouldNotBeLoadedSaysSoAndNotThatNothingIsPending) {
+TEST_F(PendingTest, APanelNotLoadedYetOrThatCouldNotBeLoadedNeverSaysNothingIsPending) {
   struct Case {
     const char* what;
     Reply reply;
@@ -108,6 +108,15 @@ TEST_F(PendingTest, APanelThatCouldNotBeLoadedSaysSoAndNotThatNothingIsPending) 
     Step();
     EXPECT_EQ(TextOf(kPanel + "EmptyText"), "No pending transactions.");
   }
+  // No answer yet is not "nothing pending" either.
+  server.Reset();
+  SignIn();
+  server.On("POST", kPending, Reply::Held(Reply::Json(R"({"deposit":null,"withdraw":null})")));
+  LoadScene("wallletScene");
+  ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
+  EXPECT_EQ(TextOf(kPanel + "EmptyText"), "");
+  ReleaseHeld();
+  EXPECT_EQ(TextOf(kPanel + "EmptyText"), "No pending transactions.");
 }
 
 class HistoryTest : public WalletScreenTest {
