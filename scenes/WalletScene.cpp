@@ -143,9 +143,10 @@ void BuildWalletScene(Engine& e) {
 
   Button* depositButton = MakeButton(e, canvas, "DepositButton", "Deposit", {40, 130, 220, 64});
   Button* withdrawButton = MakeButton(e, canvas, "WithdrawButton", "Withdraw", {280, 130, 220, 64});
-  Text* depositText = Label(e, canvas, "DepositText", "", {40, 198, 220, 44}, 15, palette::kAccent);
-  Text* withdrawText = Label(e, canvas, "WithdrawText", "", {280, 198, 220, 44}, 15, palette::kAccent);
-  MakeButton(e, canvas, "HistoryButton", "History", {40, 250, 460, 56}, palette::kPanel)->onClick.Bind([buttons] {
+  // Room for a few lines: the server's text for a feature it turned off may be a sentence or two.
+  Text* depositText = Label(e, canvas, "DepositText", "", {40, 198, 220, 88}, 15, palette::kAccent);
+  Text* withdrawText = Label(e, canvas, "WithdrawText", "", {280, 198, 220, 88}, 15, palette::kAccent);
+  MakeButton(e, canvas, "HistoryButton", "History", {40, 294, 460, 56}, palette::kPanel)->onClick.Bind([buttons] {
     buttons->myHistoryOpen();
   });
 
@@ -156,7 +157,7 @@ void BuildWalletScene(Engine& e) {
   gates->withdrawText = withdrawText;
 
   // --- pending panel
-  GameObject* pendingPanel = Panel(e, canvas, "PendingPanel", {20, 326, 500, 254}, palette::kPanel);
+  GameObject* pendingPanel = Panel(e, canvas, "PendingPanel", {20, 370, 500, 254}, palette::kPanel);
   Label(e, pendingPanel, "Title", "PENDING", {16, 8, 300, 30}, 22, palette::kAccent, FontStyle::Bold, TextAlign::Left);
   Text* emptyText = Label(e, pendingPanel, "EmptyText", "No pending transactions.", {16, 44, 468, 30}, 18, palette::kMuted);
   constexpr float kSectionsTop = 44;
@@ -179,6 +180,7 @@ void BuildWalletScene(Engine& e) {
   pending->withdrawAmountText = wd.amount;
   pending->withdrawDateText = wd.date;
   pending->withdrawSection = wd.root;
+  pending->emptyText = emptyText;
 
   // --- deposit popup
   GameObject* deposit = SimplePopup(e, canvas, "DepositPopup", "Deposit", [buttons] { buttons->closeDepositPopup(); });

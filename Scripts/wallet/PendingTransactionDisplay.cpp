@@ -14,6 +14,7 @@ PendingTransactionDisplay::PendingTransactionDisplay()
 
 void PendingTransactionDisplay::Start() {
   started_ = true;
+  ShowEmptyLine(EmptyLine::Waiting);
   LoadPendingTransactions();
 }
 
@@ -35,6 +36,7 @@ Task PendingTransactionDisplay::GetPendingTransactions(std::string email, std::s
   if (loadsAwaited_ > 0) --loadsAwaited_;
   if (!reply.success) {
     LogError("Error: " + reply.error);
+    ShowEmptyLine(EmptyLine::Failed);
     co_return;
   }
   ShowReply(reply.body);
@@ -58,8 +60,10 @@ void PendingTransactionDisplay::ShowReply(const std::string& body) {
   auto reply = ReadRecord<PendingResponseWrapper>(body);
   if (!reply) {
     LogError("Pending transactions: the reply is not a JSON object");
+    ShowEmptyLine(EmptyLine::Failed);
     return;
   }
+  ShowEmptyLine(EmptyLine::Answered);
   // Every text is made before any is shown, and an unreadable amount shows "- USDT": the panel
   // never mixes the new reply with the old one.
   const bool depositShown = reply->deposit && !reply->deposit->created_at.empty();
@@ -86,6 +90,16 @@ void PendingTransactionDisplay::ShowReply(const std::string& body) {
   }
   if (settled)
     if (auto* profile = engine().FindObjectOfType<userDataScript>()) profile->RefreshUserData();
+}
+
+void PendingTransactionDisplay::ShowEmptyLine(EmptyLine line) {
+  if (!emptyText) return;
+  if (!sceneEmptyText_) sceneEmptyText_ = emptyText->text;
+  switch (line) {
+    case EmptyLine::Waiting: emptyText->text = ""; break;
+    case EmptyLine::Failed: emptyText->text = kErrorText; break;
+    case EmptyLine::Answered: emptyText->text = *sceneEmptyText_; break;
+  }
 }
 
 std::string PendingTransactionDisplay::Identity(const std::optional<Transaction>& t) {

@@ -55,6 +55,10 @@ class PendingTransactionDisplay : public Component {
   Ref<Text> withdrawAmountText;
   Ref<Text> withdrawDateText;
   Ref<GameObject> withdrawSection;
+  // The panel's line for no pending transaction (may be absent): the scene's text once the server
+  // said so, so that a load still out or failed never reads as "nothing pending".
+  Ref<Text> emptyText;
+  static constexpr const char* kErrorText = "Could not load. Please try again later.";
 
  private:
   const std::string apiUrl;
@@ -81,8 +85,14 @@ class PendingTransactionDisplay : public Component {
   // What identifies the pending transaction a section shows; empty when none is shown.
   static std::string Identity(const std::optional<Transaction>& t);
 
+  // The empty line says nothing until the first answer (no answer yet is not "nothing pending"),
+  // the error text after a failed load, and the scene's text after an answer.
+  enum class EmptyLine { Waiting, Failed, Answered };
+  void ShowEmptyLine(EmptyLine line);
+
   bool started_ = false;
   int loadsAwaited_ = 0;
+  std::optional<std::string> sceneEmptyText_;
   std::string shownDeposit_;
   std::string shownWithdraw_;
 };

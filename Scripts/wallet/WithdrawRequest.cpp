@@ -76,7 +76,9 @@ void WithdrawRequest::OnFormEdited() {
 void WithdrawRequest::OnEnable() {
   if (!started || !isCoolingDown) return;
   if (reply_.pending()) {
-    // Sent before the popup was closed: the server may have taken the withdrawal already.
+    // Sent before the popup was closed: the server may have taken the withdrawal already. Opening
+    // the popup cleared its line; while the answer is still out, the line says so again.
+    if (!reply_.arrived()) SetText(statusText, "Processing...");
     StartCoroutine(AwaitReply());
     return;
   }

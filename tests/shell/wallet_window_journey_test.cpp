@@ -175,5 +175,52 @@ TEST_F(AppWindowJourneyWallet, EveryHistoryTabCaptionFitsOnOneLineWhenActive) {
     if (f) TTF_CloseFont(f);
 }
 
+// The server's text for a wallet feature it has turned off shows whole beside its button, at a
+// readable size and clear of the History button below, also when it runs to a few sentences.
+TEST_F(AppWindowJourneyWallet, TheServersDisabledTextsShowWholeBesideTheirButtons) {
+  TTF_Font* regular = nullptr;
+  int openPx = 0;
+  auto measure = [&](int wrapWidth) {
+    return [&, wrapWidth](const std::string& s, int px) -> shell::TextExtent {
+      if (px != openPx) {
+        if (regular) TTF_CloseFont(regular);
+        regular = TTF_OpenFont((shell::DefaultFontDir() + "/DejaVuSans.ttf").c_str(), px);
+        openPx = px;
+      }
+      if (!regular) return {1e9f, 1e9f};
+      SDL_Surface* drawn = TTF_RenderUTF8_Blended_Wrapped(regular, s.c_str(), SDL_Color{255, 255, 255, 255},
+                                                          static_cast<Uint32>(wrapWidth));
+      if (!drawn) return {1e9f, 1e9f};
+      shell::TextExtent e{static_cast<float>(drawn->w), static_cast<float>(drawn->h)};
+      SDL_FreeSurface(drawn);
+      return e;
+    };
+  };
+  prefs().SetInt("deposit_enabled", 0);
+  prefs().SetInt("withdraw_enabled", 0);
+  prefs().SetString("deposit_disabled_message",
+                    "Deposits are paused while we move to a new network; your address stays the same and nothing is lost.");
+  prefs().SetString("withdraw_disabled_message",
+                    "Withdrawals are paused for a short check of the payout service. Please come back soon.");
+  LoadScene("wallletScene");
+  ASSERT_TRUE(Settle());
+  ASSERT_NE(Object("Canvas/HistoryButton"), nullptr);
+  const UiRect history = WorldRect(*Object("Canvas/HistoryButton"));
+  for (const char* name : {"Canvas/DepositText", "Canvas/WithdrawText"}) {
+    SCOPED_TRACE(name);
+    Text* label = Get<Text>(name);
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->fontStyle, FontStyle::Normal);
+    const UiRect box = WorldRect(label->gameObject());
+    const int smallest = label->minFontSize > 0 ? label->minFontSize : (label->fontSize * 3) / 4;
+    shell::LabelFit fit = shell::FitLabel(label->text, label->fontSize, smallest, box.w, box.h,
+                                          measure(static_cast<int>(box.w)));
+    EXPECT_EQ(fit.text, label->text) << "shown at " << fit.pixelSize << " px";
+    EXPECT_GE(fit.pixelSize, 14) << "still readable";
+    EXPECT_FALSE(Overlap(box, history));
+  }
+  if (regular) TTF_CloseFont(regular);
+}
+
 }  // namespace
 }  // namespace kestrova::testing

@@ -85,6 +85,40 @@ TEST_F(PendingTest, ThePanelAsksEvenWithoutASessionAndSurvivesAFailure) {
   EXPECT_EQ(Section("DepositSection"), "<hidden>");
 }
 
+TEST_F(PendingTest, APanelNotLoadedYetOrThatCouldNotBeLoadedNeverSaysNothingIsPending) {
+  struct Case {
+    const char* what;
+    Reply reply;
+  } cases[] = {
+      {"server error", Reply::Text("down", 502)},
+      {"dropped", Reply::Dropped()},
+      {"an HTML page", Reply::Text("<html>busy</html>")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.Reset();
+    SignIn();
+    server.On("POST", kPending, c.reply);
+    Open();
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Shown(kPanel + "EmptyText"));
+    EXPECT_EQ(TextOf(kPanel + "EmptyText"), PendingTransactionDisplay::kErrorText);
+    // The next load that answers puts the scene's line back.
+    Display()->ShowReply(R"({"deposit":null,"withdraw":null})");
+    Step();
+    EXPECT_EQ(TextOf(kPanel + "EmptyText"), "No pending transactions.");
+  }
+  // No answer yet is not "nothing pending" either.
+  server.Reset();
+  SignIn();
+  server.On("POST", kPending, Reply::Held(Reply::Json(R"({"deposit":null,"withdraw":null})")));
+  LoadScene("wallletScene");
+  ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
+  EXPECT_EQ(TextOf(kPanel + "EmptyText"), "");
+  ReleaseHeld();
+  EXPECT_EQ(TextOf(kPanel + "EmptyText"), "No pending transactions.");
+}
+
 class HistoryTest : public WalletScreenTest {
  protected:
   TransactionHistoryManager* History() {

@@ -77,6 +77,23 @@ TEST_F(WalletReopenTest, PopupsClosedWhileTheyWaitWorkWhenShownAgain) {
          EXPECT_EQ(Balance(), "7.25");
          EXPECT_EQ(server.RequestsTo(kWithdraw).size(), 1u);
        }},
+      {"withdrawal still in flight when shown again: the line tells of it",
+       [&] { Hold(kWithdraw, R"({"status":"error","message":"Not now."})", "{}"); },
+       [&] {
+         SubmitWithdrawal("5", address);
+         ASSERT_TRUE(PumpUntil([&] { return server.HeldCount() == 1; }));
+         ASSERT_TRUE(Press(kWithdrawPopup + "CloseButton"));
+       },
+       [&] { Advance(5); }, [&] { ASSERT_TRUE(Press("Canvas/WithdrawButton")); },
+       [&] {
+         Step();
+         EXPECT_EQ(TextOf(kWithdrawPopup + "StatusText"), "Processing...");
+         EXPECT_FALSE(Get<Button>(kSubmit)->interactable);
+         ReleaseHeld();
+         ASSERT_TRUE(Settle());
+         EXPECT_EQ(TextOf(kWithdrawPopup + "StatusText"), "Not now.");
+         EXPECT_EQ(server.RequestsTo(kWithdraw).size(), 1u);
+       }},
       {"withdrawal mid-countdown", [&] { Answer("POST", kWithdraw, Reply::Json(R"({"status":"error","message":"No."})")); },
        [&] {
          SubmitWithdrawal("5", address);
