@@ -497,6 +497,8 @@ TEST_F(WatchAdTest, ARewardThatWasNotGrantedFetchesANewChallengeForTheNextAd) {
     ASSERT_TRUE(RunUntil([&] { return Status() == "Watch Ad"; }));
     ASSERT_TRUE(Press("Ads/WatchAdButton"));
     EXPECT_EQ(TextOf("Ads/Hint"), "Watch to the end.");
+    // The refetch 20 s after the grant may still be on its way: it must not count for the next case.
+    ASSERT_TRUE(Settle());
   }
 }
 
