@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Scripts/session/ListState.h"
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/ui.h"
@@ -44,7 +45,7 @@ class ReferralHistoryManager : public Component {
   static constexpr size_t kMaxRows = 1000;
   static constexpr const char* kDash = "\xE2\x80\x93";  // U+2013
   static constexpr const char* kEmptyText = "No referrals yet.";
-  static constexpr const char* kErrorText = "Could not load. Please try again later.";
+  static constexpr const char* kErrorText = kListLoadFailedText;
 
   Template referralItemPrefab;
   Ref<GameObject> referralContent;

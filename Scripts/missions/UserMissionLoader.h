@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Scripts/session/ListState.h"
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/ui.h"
@@ -52,7 +53,7 @@ class UserMissionLoader : public Component {
   static inline const Color kBonusTitleColor = Color::Rgb(254, 170, 32);
   // What the list area shows once a load has ended without rows.
   static constexpr const char* kEmptyText = "No missions today.";
-  static constexpr const char* kErrorText = "Could not load. Please try again later.";
+  static constexpr const char* kErrorText = kListLoadFailedText;
 
   UserMissionLoader();
 

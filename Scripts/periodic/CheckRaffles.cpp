@@ -18,13 +18,11 @@ using namespace periodic;
 Ref<CheckRaffles> CheckRaffles::Instance;
 
 void CheckRaffles::Start() {
-  started_ = true;
   Instance = this;
   StartCoroutine(InitialRaffleSetup());
 }
 
 void CheckRaffles::OnEnable() {
-  if (!started_) return;
   // Hiding stopped every task of this component with the request it waited for: the polls it
   // cut off are gone from the record and start again where the stored raffle has still ended
   // (after the sync, when that was cut off too), a cut-off entry-count fetch runs again, and the

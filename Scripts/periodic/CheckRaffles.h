@@ -64,7 +64,6 @@ class CheckRaffles : public Component {
   Task CheckUntilNewRaffle(std::string raffleType);
   Task UnlockButtonAfterDelay(double seconds);
 
-  bool started_ = false;
   bool syncing_ = false;
   int entryFetches_ = 0;
   double updateUnlockAt_ = 0;  // game time at which the update cooldown ends

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "Scripts/periodic/PeriodicRaffleCopy.h"
-#include "Scripts/raffles/ListState.h"
+#include "Scripts/session/ListState.h"
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/InternetChecker.h"
 #include "Scripts/session/WidgetHelpers.h"

@@ -5,7 +5,7 @@
 #include "Scripts/feedback/SoundManager.h"
 #include "Scripts/periodic/CombinedRaffleManager.h"
 #include "Scripts/periodic/PeriodicRaffleCopy.h"
-#include "Scripts/raffles/JoinRequest.h"
+#include "Scripts/session/JoinRequest.h"
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/InternetChecker.h"
 #include "Scripts/session/WidgetHelpers.h"

@@ -32,14 +32,13 @@ void RaffleTimer::Start() {
   lastWeeklyId = Prefs().GetString(LastKnownKey("weekly"), "");
   lastMonthlyId = Prefs().GetString(LastKnownKey("monthly"), "");
   SaveLastKnownIds();
-  started_ = true;
   StartCoroutine(FetchUserCount());
 }
 
 void RaffleTimer::OnEnable() {
   // The count's reply went with the stopped task; without it the daily and weekly rows would
   // stay locked.
-  if (started_ && countPending_) StartCoroutine(FetchUserCount());
+  if (countPending_) StartCoroutine(FetchUserCount());
 }
 
 void RaffleTimer::SaveLastKnownIds() {
@@ -90,14 +89,11 @@ void RaffleTimer::UpdateRaffle(const char* type, int64_t& endTime, std::string& 
   TickRaffleRow(type, endTime, lastId, timerText, joinBtn, finalCountdown, waitingText, entryText);
 }
 
-void CountController::Start() {
-  started_ = true;
-  StartCoroutine(CheckUserCount());
-}
+void CountController::Start() { StartCoroutine(CheckUserCount()); }
 
 void CountController::OnEnable() {
   // The count's reply went with the stopped task: ask again, or the texts never follow it.
-  if (started_ && checking_) StartCoroutine(CheckUserCount());
+  if (checking_) StartCoroutine(CheckUserCount());
 }
 
 Task CountController::CheckUserCount() {

@@ -27,7 +27,6 @@ class RaffleTimer : public Component {
   std::string lastDailyId, lastWeeklyId, lastMonthlyId;
   int userCount = 0;
   const int unlockThreshold = 100;
-  bool started_ = false;
   bool countPending_ = false;  // the user count is on its way (still set when hiding cut it off)
 
  public:
@@ -51,7 +50,6 @@ class CountController : public Component {
 
  private:
   const int userCountThreshold = 100;
-  bool started_ = false;
   bool checking_ = false;  // the user count is on its way (still set when hiding cut it off)
 
  public:

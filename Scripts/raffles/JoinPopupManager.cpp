@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "Scripts/feedback/SoundManager.h"
-#include "Scripts/raffles/JoinRequest.h"
+#include "Scripts/session/JoinRequest.h"
 #include "Scripts/session/BackendRequests.h"
 #include "Scripts/session/MissionReporter.h"
 #include "Scripts/session/WidgetHelpers.h"

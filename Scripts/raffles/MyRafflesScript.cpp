@@ -21,14 +21,13 @@ void SetChildText(GameObject* row, const char* name, const std::string& text) {
 MyRafflesScript::MyRafflesScript() : apiUrl(BackendUrl("get_user_raffles.php")) {}
 
 void MyRafflesScript::Start() {
-  started_ = true;
   ShowListState(listStateText, "");
   StartCoroutine(GetRaffles());
 }
 
 void MyRafflesScript::OnEnable() {
   // Its reply went with the stopped task and no row came of it: fetch again.
-  if (started_ && loading_) StartCoroutine(GetRaffles());
+  if (loading_) StartCoroutine(GetRaffles());
 }
 
 void MyRafflesScript::SortRaffles(std::vector<MyRaffleEntry>& raffles) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Scripts/raffles/ListState.h"
+#include "Scripts/session/ListState.h"
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/ui.h"
@@ -69,7 +69,6 @@ class MyRafflesScript : public Component {
  private:
   Task GetRaffles();
 
-  bool started_ = false;
   bool loading_ = false;  // a fetch is on its way (still set when hiding cut it off)
 };
 

@@ -20,14 +20,13 @@ void SetChildText(GameObject* card, const char* name, const std::string& text) {
 WinnerListManager::WinnerListManager() : apiUrl(BackendUrl("get_latest_winners.php")) {}
 
 void WinnerListManager::Start() {
-  started_ = true;
   ShowListState(listStateText, "");
   StartCoroutine(FetchWinners());
 }
 
 void WinnerListManager::OnEnable() {
   // Its reply went with the stopped task and no card came of it: fetch again.
-  if (started_ && loading_) StartCoroutine(FetchWinners());
+  if (loading_) StartCoroutine(FetchWinners());
 }
 
 std::string WinnerListManager::PrizeText(const WinnerData& w) {

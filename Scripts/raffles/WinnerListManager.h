@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Scripts/raffles/ListState.h"
+#include "Scripts/session/ListState.h"
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/ui.h"
@@ -67,7 +67,6 @@ class WinnerListManager : public Component {
  private:
   Task FetchWinners();
 
-  bool started_ = false;
   bool loading_ = false;  // a fetch is on its way (still set when hiding cut it off)
 };
 

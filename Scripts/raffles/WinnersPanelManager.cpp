@@ -1,6 +1,6 @@
 #include "Scripts/raffles/WinnersPanelManager.h"
 
-#include "Scripts/raffles/ListState.h"
+#include "Scripts/session/ListState.h"
 #include "Scripts/session/BackendRequests.h"
 #include "platform/datetime.h"
 #include "platform/json.h"

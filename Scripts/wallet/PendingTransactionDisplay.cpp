@@ -13,13 +13,12 @@ PendingTransactionDisplay::PendingTransactionDisplay()
     : apiUrl(BackendUrl("get_latest_pending_transactions.php")) {}
 
 void PendingTransactionDisplay::Start() {
-  started_ = true;
   ShowEmptyLine(EmptyLine::Waiting);
   LoadPendingTransactions();
 }
 
 void PendingTransactionDisplay::OnEnable() {
-  if (!started_ || loadsAwaited_ == 0) return;
+  if (loadsAwaited_ == 0) return;
   loadsAwaited_ = 0;
   LoadPendingTransactions();
 }

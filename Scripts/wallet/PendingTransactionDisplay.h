@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Scripts/session/ListState.h"
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/ui.h"
@@ -58,7 +59,7 @@ class PendingTransactionDisplay : public Component {
   // The panel's line for no pending transaction (may be absent): the scene's text once the server
   // said so, so that a load still out or failed never reads as "nothing pending".
   Ref<Text> emptyText;
-  static constexpr const char* kErrorText = "Could not load. Please try again later.";
+  static constexpr const char* kErrorText = kListLoadFailedText;
 
  private:
   const std::string apiUrl;
@@ -90,7 +91,6 @@ class PendingTransactionDisplay : public Component {
   enum class EmptyLine { Waiting, Failed, Answered };
   void ShowEmptyLine(EmptyLine line);
 
-  bool started_ = false;
   int loadsAwaited_ = 0;
   std::optional<std::string> sceneEmptyText_;
   std::string shownDeposit_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Scripts/session/ListState.h"
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/ui.h"
@@ -72,7 +73,7 @@ class TransactionHistoryManager : public Component {
   // Each tab's line for a list without rows (may be absent): the scene's empty text, or the
   // error text while the history could not be loaded.
   Ref<Text> depositEmptyText, withdrawEmptyText, ticketEmptyText, incomeEmptyText;
-  static constexpr const char* kErrorText = "Could not load. Please try again later.";
+  static constexpr const char* kErrorText = kListLoadFailedText;
   Color activeColor{0.9f, 0.9f, 1.f, 1.f};
   Color inactiveColor = Color::White();
 

@@ -10,7 +10,7 @@
 
 namespace kestrova {
 
-// The same words as the app's other lists that fail to load.
+// What every list that could not be loaded says.
 inline constexpr const char* kListLoadFailedText = "Could not load. Please try again later.";
 inline constexpr const char* kNoWinnersText = "No winners yet.";
 
